@@ -1,0 +1,2 @@
+// Replaced by the SDL2 frontend.
+namespace kh { int frontendPlaceholder() { return 0; } }

@@ -1,0 +1,25 @@
+// Build settings of the app: server addresses, CA file, package id, movie extension,
+// frame rate and removable-storage roots. Defaults are compiled in; the scenario runner
+// and tests may override single values for servers on a chosen port.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace kh {
+
+struct Settings {
+  std::string content_server;
+  std::string panel_server;
+  std::string report_server;
+  std::string ca_file;
+  std::string package_id;
+  std::string movie_ext;
+  int fps = 30;
+  std::vector<std::string> removable_roots;
+
+  static Settings defaults();
+  // Sets one value by its setting name; returns false for an unknown name or bad value.
+  bool set(const std::string& name, const std::string& value);
+};
+
+}  // namespace kh

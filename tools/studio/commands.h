@@ -1,0 +1,19 @@
+// Commands of the studio tool, one file each.
+#pragma once
+
+namespace kh::studio {
+
+// package --from DIR --out FILE.zip : zips a folder (entries in sorted order, folders first)
+int runPackageCommand(int argc, char** argv);
+// picture --out FILE.(jpg|png) [--size WxH] [--label TEXT] : a placeholder picture
+int runPictureCommand(int argc, char** argv);
+// pages --out DIR : the four link pages of the panel server
+int runPagesCommand(int argc, char** argv);
+// sample-content --out DIR : the whole tree the development server serves
+int runSampleContentCommand(int argc, char** argv);
+// user --db FILE --id ID [--banner NAME] : writes the USERS row into a working database copy
+int runUserCommand(int argc, char** argv);
+// artwork --out DIR : the app's screen artwork, sounds and screen document
+int runArtworkCommand(int argc, char** argv);
+
+}  // namespace kh::studio
