@@ -1,0 +1,30 @@
+// Files of the app: the read-only application directory (shipped database, default
+// banner, assets) and the private app-storage directory, both set at start. Writes go to
+// a temporary name and are renamed into place, so a cut write never leaves a broken file.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kh {
+
+struct AppPaths {
+  std::filesystem::path appDir;   // shipped, read-only
+  std::filesystem::path storage;  // app storage
+  std::filesystem::path assets() const { return appDir / "assets"; }
+};
+
+namespace files {
+bool exists(const std::filesystem::path& p);
+bool isDirectory(const std::filesystem::path& p);
+std::optional<std::string> readAll(const std::filesystem::path& p, std::string& error);
+// Writes data to p + ".part" (creating parents), then renames it to p.
+bool writeAtomic(const std::filesystem::path& p, const std::string& data, std::string& error);
+// Copies from to `to` through a temporary name; `to` is never left half written.
+bool copyAtomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
+bool makeDirs(const std::filesystem::path& p, std::string& error);
+// Removes a file or a folder tree; a missing path is not an error.
+bool removeAll(const std::filesystem::path& p, std::string& error);
+}  // namespace files
+
+}  // namespace kh

@@ -1,0 +1,14 @@
+// A decoded picture: 32-bit ARGB pixels, row by row.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace kh {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // width * height, 0xAARRGGBB
+};
+
+}  // namespace kh
