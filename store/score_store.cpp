@@ -1,0 +1,136 @@
+#include "store/score_store.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "store/banner_name.h"
+#include "store/date_text.h"
+#include "store/score_queries.h"
+
+namespace kh {
+
+ScoreStore::ScoreStore(DebugLog& log, std::filesystem::path appDir,
+                       std::filesystem::path storageDir)
+    : log_(log),
+      appDir_(std::move(appDir)),
+      storageDir_(std::move(storageDir)),
+      banner_(kDefaultBanner) {}
+
+ScoreStore::~ScoreStore() = default;
+
+void ScoreStore::initdb() {
+  // The statement lives on the old connection, so it goes first.
+  sqlStatement_.reset();
+  sqlConn_ = std::make_unique<sql::Database>();
+
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(workingCopy(), ec);
+  if (!exists) {
+    log_.trace("no DB file.. Start Coping");
+    if (!copyShippedFile()) {
+      // Opening now would leave an empty file without tables that a later start would
+      // take for a working copy; without the shipped file there is nothing to open.
+      errorHandler();
+      return;
+    }
+  } else {
+    log_.trace(" DB file Exists");
+  }
+
+  if (!sqlConn_->open(workingCopy(), sql::Database::Mode::ReadWriteCreate)) {
+    errorHandler();
+    return;
+  }
+  connOpenHandler();
+}
+
+bool ScoreStore::copyShippedFile() {
+  // Copy to a temporary name and rename, so a cut copy never looks like a working copy.
+  const std::filesystem::path target = workingCopy();
+  const std::filesystem::path part = target.string() + ".part";
+  std::error_code ec;
+  std::filesystem::create_directories(target.parent_path(), ec);
+  if (!ec)
+    std::filesystem::copy_file(shippedCopy(), part,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  if (!ec) std::filesystem::rename(part, target, ec);
+  if (ec) {
+    log_.trace("DB copy failed: " + ec.message());
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    return false;
+  }
+  return true;
+}
+
+void ScoreStore::connOpenHandler() {
+  sqlStatement_ = std::make_unique<SharedStatement>(*sqlConn_);
+  sqlStatement_->onFailure([this](const std::string&) { errorHandler(); });
+  readScore();
+  readUser();
+}
+
+void ScoreStore::errorHandler() { log_.trace(kErrorLine); }
+
+void ScoreStore::readScore() {
+  if (!sqlStatement_) return errorHandler();
+  sqlStatement_->setText(kLatestScoresSql);
+  sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandlerscore(r); });
+  sqlStatement_->execute();
+}
+
+void ScoreStore::selectResultHandlerscore(const ResultSet& result) {
+  // Columns: TestID, Score.
+  for (const auto& row : result.rows) {
+    if (row.size() < 2 || !row[0] || !row[1]) continue;
+    const std::string& testId = *row[0];
+    const std::string& score = *row[1];
+    slots_[testId + "v"] = score;
+    log_.trace("row= " + score + "  test id= " + testId);
+  }
+}
+
+void ScoreStore::readUser() {
+  if (!sqlStatement_) return errorHandler();
+  sqlStatement_->setText(kFirstUserSql);
+  sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandleruser(r); });
+  sqlStatement_->execute();
+}
+
+void ScoreStore::selectResultHandleruser(const ResultSet& result) {
+  const int id = result.column("id");
+  if (result.rows.empty() || id < 0) return;
+  const auto& cell = result.rows.front()[static_cast<std::size_t>(id)];
+  if (cell) username_ = *cell;
+}
+
+void ScoreStore::WriteScore(const std::string& testId, const std::string& score) {
+  if (!sqlStatement_) return errorHandler();
+  if (!mydate_) mydate_ = formatLocalDateText(std::chrono::system_clock::now());
+  sqlStatement_->setText(kInsertAttemptSql);
+  sqlStatement_->setParameters({testId, username_.value_or("null"), score, *mydate_});
+  sqlStatement_->execute();
+}
+
+void ScoreStore::fetchBanner() {
+  initdb();
+  if (!sqlStatement_) return errorHandler();
+  sqlStatement_->setText(kBannerSql);
+  sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandlerbanner(r); });
+  sqlStatement_->execute();
+}
+
+void ScoreStore::selectResultHandlerbanner(const ResultSet& result) {
+  std::optional<std::string> stored;
+  if (!result.rows.empty() && !result.rows.front().empty()) stored = result.rows.front()[0];
+  banner_ = safeBannerName(stored);
+  log_.trace("Banner : " + banner_);
+}
+
+const std::string* ScoreStore::slot(const std::string& slotName) const {
+  auto it = slots_.find(slotName);
+  return it == slots_.end() ? nullptr : &it->second;
+}
+
+}  // namespace kh

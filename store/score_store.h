@@ -1,0 +1,86 @@
+// The local database of graded attempts: puts the working copy of db/mirel.idf in place,
+// opens it, keeps the latest score of every test id in memory (the score slots), writes
+// one TESTS row per attempt and reads the stored user identifier and banner name.
+//
+// Every call completes inside itself. A failure of an open or a statement is reported by
+// one debug-log line and leaves the slots, the user identifier and the banner as they were.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/debug_log.h"
+#include "store/shared_statement.h"
+#include "store/sqlite_db.h"
+
+namespace kh {
+
+class ScoreStore {
+ public:
+  // The database file's path below both the application directory and app storage.
+  static constexpr const char* kDatabasePath = "db/mirel.idf";
+  static constexpr const char* kErrorLine = "An error occured while executing the statement.";
+
+  ScoreStore(DebugLog& log, std::filesystem::path appDir, std::filesystem::path storageDir);
+  ~ScoreStore();
+  ScoreStore(const ScoreStore&) = delete;
+  ScoreStore& operator=(const ScoreStore&) = delete;
+
+  // Copies the shipped file into app storage when no working copy exists (an existing
+  // copy is never touched), replaces the connection with a new one on the working copy and
+  // runs connOpenHandler.
+  void initdb();
+  // A new shared statement, then readScore and readUser.
+  void connOpenHandler();
+  // The one line a database failure leaves in the debug log.
+  void errorHandler();
+  // Re-reads the latest score (the row with the highest row id) of every test id.
+  void readScore();
+  // Reads the first USERS row's id into username.
+  void readUser();
+  // Inserts one TESTS row: test id, user id (or "null"), score, start-up date text.
+  void WriteScore(const std::string& testId, const std::string& score);
+  // initdb, then the banner name of the first USERS row (or "default.jpg") and imageFile.
+  void fetchBanner();
+
+  // Score slot by name: the test id followed by "v" ("d_f1_i1v"); nullptr while unset.
+  const std::string* slot(const std::string& slotName) const;
+  const std::map<std::string, std::string>& slots() const { return slots_; }
+  const std::optional<std::string>& username() const { return username_; }
+  // "default.jpg" until a banner name has been read.
+  const std::string& banner() const { return banner_; }
+  // banner/<banner> under app storage.
+  std::filesystem::path imageFile() const { return storageDir_ / "banner" / banner_; }
+
+  // The start-up time's text, set once by start-up before the first write. When nothing
+  // has set it, the first write takes the current local time and keeps it for the run.
+  void setDate(std::string mydateText) { mydate_ = std::move(mydateText); }
+  const std::optional<std::string>& date() const { return mydate_; }
+
+  std::filesystem::path workingCopy() const { return storageDir_ / kDatabasePath; }
+  std::filesystem::path shippedCopy() const { return appDir_ / kDatabasePath; }
+
+ private:
+  bool copyShippedFile();
+  void selectResultHandlerscore(const ResultSet& result);
+  void selectResultHandleruser(const ResultSet& result);
+  void selectResultHandlerbanner(const ResultSet& result);
+
+  DebugLog& log_;
+  std::filesystem::path appDir_;
+  std::filesystem::path storageDir_;
+
+  // The one shared connection and its one shared statement, both replaced on every open.
+  // The statement is declared after the connection so it is released first.
+  std::unique_ptr<sql::Database> sqlConn_;
+  std::unique_ptr<SharedStatement> sqlStatement_;
+
+  std::map<std::string, std::string> slots_;
+  std::optional<std::string> username_;
+  std::string banner_;
+  std::optional<std::string> mydate_;
+};
+
+}  // namespace kh
