@@ -1,11 +1,107 @@
-// Placeholder until this command is built.
+// sample-content --out DIR [--movie-ext .kmv]: the tree the development server serves:
+// the two start-up packages, every lesson package of the catalogue at its server path,
+// banner pictures and the four link pages. Movies are small placeholder files until the
+// movie compiler makes real ones; each starts with "KMV-PLACEHOLDER" and names itself.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 
+#include "content/catalogue.h"
+#include "build_settings.h"
 #include "tools/studio/commands.h"
+#include "tools/studio/studio_cli_options.h"
+#include "tools/studio/studio_lesson_movies.h"
+#include "tools/studio/studio_link_pages.h"
+#include "tools/studio/studio_picture.h"
+#include "tools/studio/studio_zip_writer.h"
 
 namespace kh::studio {
-int runSampleContentCommand(int, char**) {
-  std::fprintf(stderr, "not built yet\n");
-  return 1;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string placeholderMovie(const std::string& fileName) {
+  return "KMV-PLACEHOLDER\n" + fileName + "\n";
 }
+
+// Entries of a package holding one folder of movies: the folder, then its files by name.
+std::vector<ZipWriteEntry> folderPackage(const std::string& folder, std::vector<std::string> files,
+                                         const std::string& movieExt) {
+  std::sort(files.begin(), files.end());
+  std::vector<ZipWriteEntry> entries{{folder + "/", {}}};
+  for (const auto& f : files) {
+    const std::string name = f + movieExt;
+    entries.push_back({folder + "/" + name, placeholderMovie(name)});
+  }
+  return entries;
+}
+
+std::vector<ZipWriteEntry> lessonPackage(const kh::Lesson& lesson, const std::string& movieExt) {
+  const auto movies = lessonMovieNames(lesson);
+  if (lesson.kind == kh::LessonKind::LessonFolder || lesson.kind == kh::LessonKind::NamedQoran)
+    return folderPackage(lesson.lessonFolderName(), movies, movieExt);
+  const std::string name = lesson.movieName() + movieExt;
+  return {{name, placeholderMovie(name)}};
+}
+
+bool validMovieExt(const std::string& ext) {
+  if (ext.empty()) return true;
+  if (ext.size() < 2 || ext.size() > 16 || ext[0] != '.') return false;
+  return std::all_of(ext.begin() + 1, ext.end(),
+                     [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
+}
+
+bool build(const fs::path& out, const std::string& movieExt, std::string& error) {
+  const fs::path packages = out / "korvane" / "zir04";
+
+  std::vector<std::string> rewards;
+  for (int n = 1; n <= 19; ++n) rewards.push_back("t" + std::to_string(n));
+  if (!writeZipFile(packages / "tashvigh.zip", folderPackage("tashvigh", rewards, movieExt), error))
+    return false;
+  std::vector<ZipWriteEntry> tizer = folderPackage("tizer", {"tizer"}, movieExt);
+  tizer.push_back({"tizer/about.txt", "Opening titles of the app.\n"});
+  if (!writeZipFile(packages / "tizer.zip", tizer, error)) return false;
+
+  for (const auto& lesson : kh::lessons())
+    if (!writeZipFile(packages / lesson.zipPath(movieExt), lessonPackage(lesson, movieExt), error))
+      return false;
+
+  const fs::path banners = out / "panel" / "storage" / "pictures" / "banners";
+  const PictureRequest pictures[] = {
+      {(banners / "default.jpg").string(), 1024, 768, "Welcome back", 0},
+      {(banners / "spring.jpg").string(), 1024, 768, "Spring is here", 1},
+      {(banners / "night.jpg").string(), 1024, 768, "Good night", 3},
+  };
+  for (const auto& p : pictures)
+    if (!makePicture(p, error)) return false;
+
+  return writeLinkPages(out / "panel", error);
+}
+
+}  // namespace
+
+int runSampleContentCommand(int argc, char** argv) {
+  const char* usage = "sample-content --out DIR [--movie-ext .kmv]";
+  auto opts = CliOptions::parse(argc, argv, {"out", "movie-ext"}, usage);
+  if (!opts) return 2;
+  if (!opts->has("out")) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return 2;
+  }
+  const std::string movieExt = opts->get("movie-ext", KAHKESHAN_DEFAULT_MOVIE_EXT);
+  if (!validMovieExt(movieExt)) {
+    std::fprintf(stderr, "sample-content: movie extension must be '.' and letters or digits: %s\n",
+                 movieExt.c_str());
+    return 2;
+  }
+  std::string error;
+  if (!build(opts->get("out"), movieExt, error)) {
+    std::fprintf(stderr, "sample-content: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace kh::studio

@@ -1,0 +1,14 @@
+// The movies each lesson package holds, by item name (without the movie extension), as the
+// lesson screens open them: animations a<k>, exercises i<k>, az items az<k>, plus the named
+// qoran lessons and the single movies. Used to fill the sample packages.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "content/catalogue.h"
+
+namespace kh::studio {
+
+std::vector<std::string> lessonMovieNames(const kh::Lesson& lesson);
+
+}  // namespace kh::studio
