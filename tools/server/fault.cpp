@@ -1,0 +1,45 @@
+#include "fault.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace khs {
+
+namespace {
+std::optional<std::int64_t> number(std::string_view s) {
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < 0) return std::nullopt;
+  return v;
+}
+}  // namespace
+
+std::optional<Fault> parseFault(std::string_view spec) {
+  if (spec == "stall") return Fault{Fault::Kind::Stall, 0};
+  if (spec == "refuse") return Fault{Fault::Kind::Refuse, 0};
+  auto colon = spec.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view name = spec.substr(0, colon);
+  auto v = number(spec.substr(colon + 1));
+  if (!v) return std::nullopt;
+  if (name == "status") {
+    if (*v < 100 || *v > 599) return std::nullopt;
+    return Fault{Fault::Kind::Status, *v};
+  }
+  if (name == "cut") return Fault{Fault::Kind::Cut, *v};
+  if (name == "delay") return Fault{Fault::Kind::Delay, std::min(*v, kMaxDelayMs)};
+  return std::nullopt;
+}
+
+std::string describeFault(const Fault& f) {
+  switch (f.kind) {
+    case Fault::Kind::Status: return "status:" + std::to_string(f.value);
+    case Fault::Kind::Cut: return "cut:" + std::to_string(f.value);
+    case Fault::Kind::Delay: return "delay:" + std::to_string(f.value);
+    case Fault::Kind::Stall: return "stall";
+    case Fault::Kind::Refuse: return "refuse";
+  }
+  return "?";
+}
+
+}  // namespace khs

@@ -1,0 +1,24 @@
+// Faults the development server injects on request, so tests can see how clients cope.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace khs {
+
+struct Fault {
+  enum class Kind { Status, Cut, Delay, Stall, Refuse };
+  Kind kind = Kind::Status;
+  std::int64_t value = 0;  // status code, bytes before the cut, or delay in ms
+};
+
+constexpr std::int64_t kMaxDelayMs = 30000;
+constexpr std::int64_t kMaxStallMs = 60000;
+constexpr std::int64_t kStallPrefixBytes = 16;  // bytes sent before a stall
+
+// "status:CODE", "cut:N", "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse".
+std::optional<Fault> parseFault(std::string_view spec);
+std::string describeFault(const Fault& f);
+
+}  // namespace khs

@@ -1,0 +1,29 @@
+// Response bodies of the development server: files are streamed in chunks from disk (never
+// read whole), small texts from memory; a cut or stall fault shapes what is sent.
+#pragma once
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "fault.h"
+
+namespace khs {
+
+// Set when the server is stopping, so stalls and delays end early.
+extern std::atomic<bool> gStopping;
+
+// Streams the file with its full Content-Length. Returns false if it cannot be opened.
+bool serveFile(const httplib::Request& req, httplib::Response& res, const std::filesystem::path& file,
+               const std::optional<Fault>& fault);
+void serveText(const httplib::Request& req, httplib::Response& res, std::string text,
+               const std::string& contentType, const std::optional<Fault>& fault);
+
+// Sleeps up to ms, returning early when the server stops.
+void sleepInterruptible(std::int64_t ms);
+// Closes the request's connection at once, so the client gets no answer at all.
+void dropConnection(const httplib::Request& req);
+
+}  // namespace khs

@@ -1,0 +1,27 @@
+// Command line of the development server.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault.h"
+
+namespace khs {
+
+struct ServerOptions {
+  std::string root;
+  std::string certFile;
+  std::string keyFile;
+  int port = 0;                    // 0: any free port
+  std::string host = "127.0.0.1";  // loopback only
+  std::string reportsFile;         // default: reports.sqlite beside the root folder
+  std::map<std::string, Fault> faults;  // exact request path -> fault
+};
+
+// Parses argv; on failure returns nothing and sets error.
+std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& args, std::string& error);
+
+const char* serverUsage();
+
+}  // namespace khs
