@@ -62,8 +62,11 @@ TEST(CatalogueLessons, WorkedRows) {
     EXPECT_EQ(l.packageFileName(ext), r.package);
     EXPECT_EQ(l.urlPath(ext), r.url);
     EXPECT_EQ(l.presencePath(ext), r.presence);
-    if (r.screen) EXPECT_EQ(l.screenLabel(), std::optional<std::string>(r.screen));
-    else EXPECT_FALSE(l.screenLabel().has_value());
+    if (r.screen) {
+      EXPECT_EQ(l.screenLabel(), std::optional<std::string>(r.screen));
+    } else {
+      EXPECT_FALSE(l.screenLabel().has_value());
+    }
     EXPECT_EQ(l.tileName(), r.tile);
     EXPECT_EQ(l.tapHandlerName(), std::string(r.tile) + "_Clicked");
     EXPECT_EQ(l.downloadHandlerName(), r.download);

@@ -119,7 +119,9 @@ TEST(SampleContent, StartUpPackagesHaveTheirTopFolders) {
     EXPECT_EQ(es[0].name, c.top);
     EXPECT_TRUE(es[0].isDirectory);
     for (const auto& e : es) EXPECT_EQ(e.name.rfind(c.top, 0), 0u) << e.name;
-    if (c.files) EXPECT_EQ(es.size(), c.files + 1);
+    if (c.files) {
+      EXPECT_EQ(es.size(), c.files + 1);
+    }
   }
   std::string error;
   auto reader = kh::ZipReader::open((kRoot / "korvane/zir04/tashvigh.zip").string(), error);
