@@ -1,0 +1,380 @@
+#include "frontend/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include <SDL_image.h>
+
+#include "frontend/glyph_table.h"
+
+namespace kh {
+
+namespace {
+
+SDL_Color toColor(std::uint32_t argb) {
+  return SDL_Color{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb),
+                   static_cast<Uint8>(argb >> 24)};
+}
+
+SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s) {
+  if (!s) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  if (t) {
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  }
+  return t;
+}
+
+void reportOnce(const std::string& what) {
+  static std::set<std::string> reported;
+  if (reported.insert(what).second) std::fprintf(stderr, "renderer: %s\n", what.c_str());
+}
+
+bool intersects(const SDL_FRect& a, const SDL_FRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir)
+    : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)) {
+  if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG)) reportOnce(std::string("IMG_Init: ") + IMG_GetError());
+}
+
+Renderer::~Renderer() { clearCaches(); }
+
+void Renderer::clearCaches() {
+  for (auto& [k, t] : art_)
+    if (t.tex) SDL_DestroyTexture(t.tex);
+  for (auto& [k, t] : texts_)
+    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
+  for (auto& [k, t] : images_)
+    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
+  art_.clear();
+  texts_.clear();
+  images_.clear();
+}
+
+void Renderer::draw(const Stage& stage) {
+  ++frameNo_;
+  drawn_ = 0;
+  int ow = 0, oh = 0;
+  if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
+  box_ = Letterbox::fit(stage.width(), stage.height(), ow, oh);
+  layoutRect_ = SDL_FRect{static_cast<float>(box_.offsetX), static_cast<float>(box_.offsetY),
+                          static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
+  SDL_RenderSetClipRect(r_, nullptr);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+  SDL_RenderClear(r_);
+  SDL_Rect clip{static_cast<int>(std::floor(layoutRect_.x)), static_cast<int>(std::floor(layoutRect_.y)),
+                static_cast<int>(std::ceil(layoutRect_.w)), static_cast<int>(std::ceil(layoutRect_.h))};
+  SDL_RenderSetClipRect(r_, &clip);
+  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  const Control& root = const_cast<Stage&>(stage).root();
+  if (root.visible) {
+    // The root's own offset and scale apply like any container's.
+    drawControl(root, 0, 0, 1, 1);
+  }
+  SDL_RenderSetClipRect(r_, nullptr);
+  // Pictures of controls that were dropped since the last draw go with them.
+  for (auto it = images_.begin(); it != images_.end();) {
+    if (it->second.image.expired()) {
+      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+      it = images_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  trimTextCache();
+}
+
+void Renderer::drawControl(const Control& c, double ox, double oy, double sx, double sy) {
+  if (!c.visible) return;
+  // (ox, oy, sx, sy): the parent's origin and scale in layout coordinates.
+  double lx = ox + c.x * sx, ly = oy + c.y * sy;
+  double csx = sx * c.scaleX, csy = sy * c.scaleY;
+  double w = c.width * csx, h = c.height * csy;
+  SDL_FRect rect{static_cast<float>(box_.offsetX + lx * box_.scale), static_cast<float>(box_.offsetY + ly * box_.scale),
+                 static_cast<float>(w * box_.scale), static_cast<float>(h * box_.scale)};
+  if (rect.w < 0) {
+    rect.x += rect.w;
+    rect.w = -rect.w;
+  }
+  if (rect.h < 0) {
+    rect.y += rect.h;
+    rect.h = -rect.h;
+  }
+  bool onScreen = rect.w > 0 && rect.h > 0 && intersects(rect, layoutRect_);
+  if (onScreen) {
+    bool drew = false;
+    if (c.kind() == ControlKind::Picture && c.image) {
+      if (const Tex* t = imageTexture(c.image)) {
+        SDL_RenderCopyF(r_, t->tex, nullptr, &rect);
+        drew = true;
+      }
+    }
+    if (!drew && !c.art.empty()) {
+      if (const Tex* t = artFor(c)) {
+        SDL_RenderCopyF(r_, t->tex, nullptr, &rect);
+        drew = true;
+      }
+    }
+    if (!drew && (c.fill >> 24) != 0) {
+      fillRect(rect, c.fill);
+      drew = true;
+    }
+    switch (c.kind()) {
+      case ControlKind::Progress:
+        drawProgress(c, rect);
+        drew = true;
+        break;
+      case ControlKind::Movie:
+        drawMoviePlaceholder(c, rect);
+        drew = true;
+        break;
+      default:
+        break;
+    }
+    if (!c.text.empty()) {
+      drawText(c, rect, csy);
+      drew = true;
+    }
+    if (drew) ++drawn_;
+  }
+  for (const auto& child : c.children()) drawControl(*child, lx, ly, csx, csy);
+}
+
+const Renderer::Tex* Renderer::artFor(const Control& c) {
+  if (c.kind() == ControlKind::Clip || c.kind() == ControlKind::Toggle || c.kind() == ControlKind::Button) {
+    std::string framed = c.art + "#" + std::to_string(c.frame);
+    if (doc_.art.count(framed)) {
+      if (const Tex* t = artTexture(framed)) return t;
+    }
+  }
+  return artTexture(c.art);
+}
+
+const Renderer::Tex* Renderer::artTexture(const std::string& key) {
+  auto it = art_.find(key);
+  if (it != art_.end()) return it->second.tex ? &it->second : nullptr;
+  Tex t;
+  auto file = doc_.art.find(key);
+  if (file == doc_.art.end()) {
+    reportOnce("no art named '" + key + "'");
+  } else {
+    std::filesystem::path p = assets_ / file->second;
+    SDL_Surface* s = IMG_Load(p.string().c_str());
+    if (!s) {
+      reportOnce("cannot load " + p.string() + ": " + IMG_GetError());
+    } else {
+      t.tex = textureFrom(r_, s);
+      t.w = s->w;
+      t.h = s->h;
+      SDL_FreeSurface(s);
+    }
+  }
+  auto& slot = art_[key] = t;
+  return slot.tex ? &slot : nullptr;
+}
+
+const Renderer::Tex* Renderer::imageTexture(const std::shared_ptr<const Image>& image) {
+  if (!image || image->width <= 0 || image->height <= 0 ||
+      image->pixels.size() < static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
+    return nullptr;
+  auto it = images_.find(image.get());
+  if (it != images_.end() && !it->second.image.expired()) return it->second.t.tex ? &it->second.t : nullptr;
+  if (it != images_.end()) {
+    if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+    images_.erase(it);
+  }
+  ImageTex entry;
+  entry.image = image;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->pixels.data()), image->width,
+                                                      image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (s) {
+    entry.t.tex = textureFrom(r_, s);
+    entry.t.w = image->width;
+    entry.t.h = image->height;
+    SDL_FreeSurface(s);
+  }
+  auto& slot = images_[image.get()] = entry;
+  return slot.t.tex ? &slot.t : nullptr;
+}
+
+std::string Renderer::fontFile(const std::string& key) const {
+  auto it = doc_.fonts.find(key);
+  if (it == doc_.fonts.end()) it = doc_.fonts.find(key == "persian" ? "glyph" : "latin");
+  if (it == doc_.fonts.end()) return "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+  std::filesystem::path p(it->second);
+  return p.is_absolute() ? p.string() : (assets_ / p).string();
+}
+
+const Renderer::Tex* Renderer::textTexture(const Control& c, int pixelSize) {
+  std::string key;
+  key.reserve(c.text.size() + c.font.size() + 24);
+  key += c.font;
+  key += '\x1f';
+  key += std::to_string(pixelSize);
+  key += '\x1f';
+  key += std::to_string(c.color);
+  key += '\x1f';
+  key += c.text;
+  auto it = texts_.find(key);
+  if (it != texts_.end()) {
+    it->second.lastUse = frameNo_;
+    return it->second.t.tex ? &it->second.t : nullptr;
+  }
+  SDL_Color color = toColor(c.color);
+  SDL_Surface* s = nullptr;
+  TTF_Font* latin = fonts_.get(fontFile("latin"), pixelSize);
+  if (c.font == "glyph") {
+    s = renderGlyphLine(fonts_.get(fontFile("glyph"), pixelSize), latin, glyphs_.codePoints(c.text), color);
+  } else if (c.font == "persian") {
+    s = renderGlyphLine(fonts_.get(fontFile("persian"), pixelSize), latin, bidiVisualLine(c.text), color);
+  } else {
+    s = renderUtf8Line(fonts_.get(fontFile(c.font), pixelSize), c.text, color);
+  }
+  TextTex entry;
+  entry.lastUse = frameNo_;
+  if (s) {
+    entry.t.tex = textureFrom(r_, s);
+    entry.t.w = s->w;
+    entry.t.h = s->h;
+    SDL_FreeSurface(s);
+  }
+  auto& slot = texts_[key] = entry;
+  return slot.t.tex ? &slot.t : nullptr;
+}
+
+void Renderer::drawText(const Control& c, const SDL_FRect& r, double sy) {
+  int pixelSize = static_cast<int>(std::lround(c.fontSize * std::abs(sy) * box_.scale));
+  if (pixelSize < 4) return;
+  const Tex* t = textTexture(c, pixelSize);
+  if (!t) return;
+  float w = static_cast<float>(t->w), h = static_cast<float>(t->h);
+  // A line wider than its field is shrunk to fit rather than cut off.
+  if (r.w > 0 && w > r.w) {
+    float k = r.w / w;
+    w *= k;
+    h *= k;
+  }
+  SDL_FRect dst{r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+  if (c.align == "left") dst.x = r.x;
+  else if (c.align == "right") dst.x = r.x + r.w - w;
+  SDL_RenderCopyF(r_, t->tex, nullptr, &dst);
+}
+
+void Renderer::fillRect(const SDL_FRect& r, std::uint32_t argb) {
+  SDL_Color col = toColor(argb);
+  SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+  SDL_RenderFillRectF(r_, &r);
+}
+
+void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
+  double v = std::clamp(c.progressValue(), 0.0, 1.0);
+  if (c.art.empty()) {
+    if (const Tex* track = artTexture("progress_track")) SDL_RenderCopyF(r_, track->tex, nullptr, &r);
+    else fillRect(r, 0x80203050);
+  }
+  if (v <= 0) return;
+  SDL_FRect part{r.x, r.y, static_cast<float>(r.w * v), r.h};
+  if (const Tex* fill = artTexture("progress_fill")) {
+    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(fill->w * v))), fill->h};
+    SDL_RenderCopyF(r_, fill->tex, &src, &part);
+  } else {
+    fillRect(part, (c.fill >> 24) ? c.fill : 0xff4cc26a);
+  }
+}
+
+void Renderer::drawMoviePlaceholder(const Control& c, const SDL_FRect& r) {
+  if (c.art.empty() && !(c.fill >> 24)) fillRect(r, 0xff101828);
+  // A soft play triangle in the middle, so an empty holder reads as "a movie goes here".
+  float s = std::min(r.w, r.h) * 0.18f, cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  SDL_Color col{255, 255, 255, 90};
+  SDL_Vertex v[3] = {{{cx - s * 0.6f, cy - s}, col, {0, 0}},
+                     {{cx - s * 0.6f, cy + s}, col, {0, 0}},
+                     {{cx + s, cy}, col, {0, 0}}};
+  SDL_RenderGeometry(r_, nullptr, v, 3, nullptr, 0);
+  if (auto m = c.movie.lock(); m && m->totalFrames() > 0) {
+    double k = std::clamp(static_cast<double>(m->currentFrame()) / m->totalFrames(), 0.0, 1.0);
+    fillRect(SDL_FRect{r.x, r.y + r.h - 4, static_cast<float>(r.w * k), 4}, 0xc0ffffff);
+  }
+}
+
+void Renderer::trimTextCache() {
+  if (texts_.size() <= 512) return;
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frameNo_ - it->second.lastUse > 2) {
+      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+OffscreenRenderer::OffscreenRenderer(const ScreenDocument& doc, const std::filesystem::path& assetsDir) {
+  int w = std::max(1, static_cast<int>(std::lround(doc.width)));
+  int h = std::max(1, static_cast<int>(std::lround(doc.height)));
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface_) {
+    reportOnce(std::string("offscreen surface: ") + SDL_GetError());
+    return;
+  }
+  sdl_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!sdl_) {
+    reportOnce(std::string("software renderer: ") + SDL_GetError());
+    return;
+  }
+  renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir);
+}
+
+OffscreenRenderer::~OffscreenRenderer() {
+  renderer_.reset();
+  if (sdl_) SDL_DestroyRenderer(sdl_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void OffscreenRenderer::draw(const Stage& stage) {
+  if (!renderer_) return;
+  renderer_->draw(stage);
+  SDL_RenderPresent(sdl_);
+}
+
+std::uint32_t OffscreenRenderer::pixel(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
+  const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+  return reinterpret_cast<const std::uint32_t*>(row)[x];
+}
+
+bool OffscreenRenderer::savePng(const std::string& pngPath, std::string& error) const {
+  if (!surface_ || !renderer_) {
+    error = "no offscreen surface";
+    return false;
+  }
+  std::error_code ec;
+  auto parent = std::filesystem::path(pngPath).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (IMG_SavePNG(surface_, pngPath.c_str()) != 0) {
+    error = std::string("cannot write ") + pngPath + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+bool renderStageToPng(const Stage& stage, const ScreenDocument& doc, const std::filesystem::path& assetsDir,
+                      const std::string& pngPath, std::string& error) {
+  OffscreenRenderer off(doc, assetsDir);
+  if (!off.ok()) {
+    error = "cannot make an offscreen renderer";
+    return false;
+  }
+  off.draw(stage);
+  return off.savePng(pngPath, error);
+}
+
+}  // namespace kh

@@ -1,0 +1,117 @@
+// Draws the display tree with an SDL_Renderer. The stage is laid out at the screen
+// document's fixed size and drawn letterboxed into the renderer's output. Drawing is
+// generic: every control kind is drawn from the tree and the document's tables.
+//   - art: the document's art table names a picture per key; a clip, toggle or button at
+//     frame k uses "<art>#<k>" when the table has it, else "<art>"; textures are cached by key;
+//   - no art: the control's fill colour (when not transparent);
+//   - pictures also show Control::image (pictures loaded at run time, e.g. the banner);
+//   - text fields: font "glyph" draws the stored bytes through the glyph table, left to
+//     right; "persian" is our own Unicode Persian (bidi ordered); anything else is Latin;
+//   - progress bars: the track and the part given by progressValue() ("progress_track" and
+//     "progress_fill" art when present);
+//   - movie holders: a placeholder frame until a movie runtime draws into them.
+// Only shown controls are drawn, children in order, with their parents' offsets and scales.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <SDL.h>
+
+#include "frontend/letterbox.h"
+#include "frontend/text_render.h"
+#include "platform/display.h"
+#include "platform/image.h"
+#include "platform/screen_document.h"
+
+namespace kh {
+
+class GlyphTable;
+
+class Renderer {
+ public:
+  // The renderer, document and assets folder must outlive this object.
+  Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Clears the output, draws the stage letterboxed into it; does not present.
+  void draw(const Stage& stage);
+  // The mapping of the last draw (output pixels <-> layout coordinates).
+  const Letterbox& letterbox() const { return box_; }
+  // Controls drawn by the last draw (shown, with something to draw, on the screen).
+  int drawnCount() const { return drawn_; }
+  std::size_t cachedTextures() const { return art_.size() + texts_.size() + images_.size(); }
+  // Drops every cached texture (e.g. after the assets changed).
+  void clearCaches();
+
+ private:
+  struct Tex {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+  };
+  struct TextTex {
+    Tex t;
+    std::uint64_t lastUse = 0;
+  };
+  struct ImageTex {
+    std::weak_ptr<const Image> image;
+    Tex t;
+  };
+
+  void drawControl(const Control& c, double ox, double oy, double sx, double sy);
+  const Tex* artFor(const Control& c);
+  const Tex* artTexture(const std::string& key);
+  const Tex* imageTexture(const std::shared_ptr<const Image>& image);
+  const Tex* textTexture(const Control& c, int pixelSize);
+  void drawText(const Control& c, const SDL_FRect& r, double sy);
+  void drawProgress(const Control& c, const SDL_FRect& r);
+  void drawMoviePlaceholder(const Control& c, const SDL_FRect& r);
+  void fillRect(const SDL_FRect& r, std::uint32_t argb);
+  std::string fontFile(const std::string& key) const;
+  void trimTextCache();
+
+  SDL_Renderer* r_;
+  const ScreenDocument& doc_;
+  std::filesystem::path assets_;
+  const GlyphTable& glyphs_;
+  FontCache fonts_;
+  Letterbox box_;
+  SDL_FRect layoutRect_{};
+  int drawn_ = 0;
+  std::uint64_t frameNo_ = 0;
+  std::unordered_map<std::string, Tex> art_;  // null texture: the file failed to load
+  std::unordered_map<std::string, TextTex> texts_;
+  std::unordered_map<const Image*, ImageTex> images_;
+};
+
+// Draws into an ARGB8888 surface at the layout size with the software renderer: the same
+// drawing as the window, for screenshots and headless runs.
+class OffscreenRenderer {
+ public:
+  OffscreenRenderer(const ScreenDocument& doc, const std::filesystem::path& assetsDir);
+  ~OffscreenRenderer();
+  OffscreenRenderer(const OffscreenRenderer&) = delete;
+  OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
+  bool ok() const { return renderer_ != nullptr; }
+  void draw(const Stage& stage);
+  // 0xAARRGGBB at layout pixel (x, y); 0 outside.
+  std::uint32_t pixel(int x, int y) const;
+  bool savePng(const std::string& pngPath, std::string& error) const;
+  SDL_Surface* surface() const { return surface_; }
+  Renderer* renderer() { return renderer_.get(); }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+// One screenshot of the stage as a PNG file at the layout size.
+bool renderStageToPng(const Stage& stage, const ScreenDocument& doc, const std::filesystem::path& assetsDir,
+                      const std::string& pngPath, std::string& error);
+
+}  // namespace kh

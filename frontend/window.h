@@ -1,0 +1,68 @@
+// The app's window: an SDL2 window (full screen or windowed) with an accelerated renderer
+// (software when none), drawing the stage letterboxed and feeding it input.
+//
+// The lead's frame handler drives it, once per frame tick of the real-clock EventLoop:
+//
+//   auto win = kh::AppWindow::open(stage, system, doc, assetsDir, {}, error);
+//   loop.setFrameHandler([&] {
+//     if (!win->pollInput()) system.exitApp();   // window closed
+//     timeline.frameTick();
+//     stage.frame();
+//     win->drawFrame();
+//   });
+//   loop.run();
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+#include "frontend/input.h"
+#include "frontend/renderer.h"
+
+namespace kh {
+
+class System;
+
+class AppWindow {
+ public:
+  struct Options {
+    bool fullscreen = false;  // desktop full screen; else a window of width x height
+    int width = 1024;
+    int height = 768;
+    std::string title = "kahkeshan";
+  };
+
+  // Initialises SDL video and opens the window; nullptr and error on failure.
+  static std::unique_ptr<AppWindow> open(Stage& stage, System& system, const ScreenDocument& doc,
+                                         const std::filesystem::path& assetsDir, const Options& options,
+                                         std::string& error);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  // Takes every waiting SDL event and feeds the stage (pointer, touch, swipe, back key);
+  // returns false once the window has been asked to close.
+  bool pollInput();
+  // Draws the stage and shows it.
+  void drawFrame();
+  // The stage as the window shows it, at the layout size, as a PNG file.
+  bool screenshot(const std::string& pngPath, std::string& error);
+
+  SDL_Window* sdlWindow() const { return window_; }
+  Renderer& renderer() { return *renderer_; }
+
+ private:
+  AppWindow(Stage& stage, System& system, const ScreenDocument& doc, std::filesystem::path assetsDir);
+  Stage& stage_;
+  const ScreenDocument& doc_;
+  std::filesystem::path assets_;
+  InputRouter input_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdl_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  bool closed_ = false;
+};
+
+}  // namespace kh
