@@ -1,2 +1,52 @@
 #!/usr/bin/env bash
-echo "scenario runner not built yet"; exit 1
+# Runs one scenario file against its own development server on a free loopback port.
+# Usage: run_scenario.sh APP SERVER BUILD_DIR FILE.scn
+# Directives in the scenario file (lines starting with "#!"):
+#   #!server off            start no server (every server address refuses connections)
+#   #!server-args ARGS...   extra arguments for the server (fault injection)
+#   #!setup COMMAND...      a shell command run before the app, with STORAGE, APPDIR,
+#                           STUDIO, BUILD and SERVER_ROOT set
+set -euo pipefail
+app=$1 server=$2 build=$3 scenario=$4
+export BUILD=$build APPDIR=$build/appdir STUDIO=$build/kahkeshan-studio
+export STORAGE=$(mktemp -d /tmp/kh-scenario.XXXXXX)
+export SERVER_ROOT=$build/sample-content
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$STORAGE" "$STORAGE".*
+}
+trap cleanup EXIT
+
+server_on=1
+server_args=()
+while IFS= read -r line; do
+  case "$line" in
+    "#!server off"*) server_on=0 ;;
+    "#!server-args "*) read -r -a extra <<<"${line#\#!server-args }"; server_args+=("${extra[@]}") ;;
+    "#!setup "*) (cd "$STORAGE" && bash -c "${line#\#!setup }") ;;
+  esac
+done <"$scenario"
+
+base="https://127.0.0.1:9"  # the discard port: nothing listens there
+if [ "$server_on" = 1 ]; then
+  fifo=$STORAGE.fifo
+  mkfifo "$fifo"
+  "$server" --root "$SERVER_ROOT" --cert "$build/certs/server.pem" --key "$build/certs/server.key" \
+    --port 0 --reports "$STORAGE.reports.sqlite" "${server_args[@]}" >"$fifo" 2>"$STORAGE.server.log" &
+  server_pid=$!
+  port=""
+  exec 3<"$fifo"
+  if read -r -t 10 first <&3; then port=${first##*:}; fi
+  rm -f "$fifo"
+  [ -n "$port" ] || { echo "the development server did not start"; cat "$STORAGE.server.log"; exit 1; }
+  base="https://127.0.0.1:$port"
+  # keep draining the server's stdout so it never blocks
+  cat <&3 >/dev/null &
+fi
+
+# Screenshots land in the build folder, where they are kept to be looked at.
+mkdir -p "$build/test-output/scenarios" && cd "$build/test-output/scenarios"
+"$app" --headless --script "$scenario" --storage "$STORAGE" --appdir "$APPDIR" \
+  --set content_server="$base" --set panel_server="$base" --set report_server="$base" \
+  --set ca_file="$build/certs/ca.pem"

@@ -1,0 +1,60 @@
+// Moving between screens: the plain jump, the guarded jump into a lesson, the back rule
+// (decided from the first two characters of the current screen label) and home.
+#include "app/app_shell.h"
+
+namespace kh {
+
+void AppShell::tarnsationfxto(const std::string& label) {
+  if (!p_.timeline.gotoAndStop(label)) p_.log.trace("no screen labelled " + label);
+}
+
+void AppShell::checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) {
+  bool downloadShown = downloadButton && downloadButton->visible;
+  bool progressShown = progressControl && progressControl->visible;
+  if (!downloadShown && !progressShown) tarnsationfxto(label);
+}
+
+void AppShell::back_Clicked() { gotobacksatage(currentLabel()); }
+
+void AppShell::onKey(KeyEvent& event) {
+  if (event.key != "back") return;
+  event.preventDefault();
+  gotobacksatage(currentLabel());
+}
+
+void AppShell::gotobacksatage(const std::string& label) {
+  p_.system->reclaimMemory();
+  if (label.size() < 2) return;
+  const std::string head = label.substr(0, 2);
+  if (head == "ma") {
+    exitApp();
+  } else if (head == "PL") {
+    // "PLANET5" gives carousel position 4.
+    if (label.size() >= 7 && label[6] >= '1' && label[6] <= '8') index = label[6] - '1';
+    p_.log.trace(std::to_string(index));
+    tarnsationfxto("maina");
+  } else if (head == "ka") {
+    tarnsationfxto("maina");
+  } else if (head[0] == 'p' && head[1] >= '1' && head[1] <= '8') {
+    tarnsationfxto(std::string("PLANET") + head[1]);
+  } else if (head == "k_") {
+    tarnsationfxto("karnameh");
+  } else if (head == "lo") {
+    playerTeardown();
+    tarnsationfxto(backmenu);
+  }
+}
+
+void AppShell::home_Clicked() {
+  p_.log.trace("home clicked");
+  if (currentLabel() == "loader") homeTeardown();
+  tarnsationfxto("maina");
+}
+
+void AppShell::bindClick(const std::string& control, const std::string& handler) {
+  Control* c = p_.stage.root().find(control);
+  if (!c) return;
+  c->bind(PointerEventType::Click, handler, [this, handler](const PointerEvent&) { p_.handlers.call(handler); });
+}
+
+}  // namespace kh

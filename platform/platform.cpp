@@ -1,0 +1,45 @@
+#include "platform/platform.h"
+
+namespace kh {
+
+namespace {
+std::unique_ptr<Clock> makeClock(bool virtualClock) {
+  if (virtualClock) return std::make_unique<VirtualClock>();
+  return std::make_unique<RealClock>();
+}
+
+Network::Options networkOptions(const Settings& s) {
+  Network::Options o;
+  o.caFile = s.ca_file;
+  return o;
+}
+}  // namespace
+
+Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock, bool grantStorage,
+                   std::unique_ptr<System> sys, std::unique_ptr<Sound> snd)
+    : settings(std::move(s)),
+      paths(std::move(p)),
+      clock(makeClock(virtualClock)),
+      loop(*clock, settings.fps),
+      document(std::move(doc)),
+      stage(document.width, document.height),
+      timeline(document.totalPositions),
+      placer(stage, document),
+      net(loop, networkOptions(settings)),
+      pictures(loop),
+      system(std::move(sys)),
+      sound(std::move(snd)) {
+  if (!system) system = std::make_unique<HeadlessSystem>(loop, log, grantStorage);
+  if (!sound) sound = std::make_unique<RecordingSound>(log);
+  loop.setIoSource(&net);
+  for (const auto& [n, spec] : document.positions) timeline.setLabel(n, spec.label);
+  timeline.setArriveHook([this](int from, int to) { placer.arrive(from, to); });
+}
+
+Platform::~Platform() { loop.setIoSource(nullptr); }
+
+std::optional<ScreenDocument> Platform::loadDocument(const AppPaths& paths, std::string& error) {
+  return ScreenDocument::load(paths.assets() / "screens.json", error);
+}
+
+}  // namespace kh

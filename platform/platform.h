@@ -1,0 +1,54 @@
+// Everything the app stands on, made once per run: settings and paths, the debug log, the
+// clock and event loop, the screen document with the stage and timeline it drives, the
+// network, the picture loader, sound and system calls.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/display.h"
+#include "platform/event_loop.h"
+#include "platform/files.h"
+#include "platform/handler_registry.h"
+#include "platform/network.h"
+#include "platform/picture_loader.h"
+#include "platform/screen_document.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/timeline.h"
+
+namespace kh {
+
+class Platform {
+ public:
+  // The document must have been loaded; system and sound may be null for the headless
+  // backends (which record what they are asked to do).
+  Platform(Settings settings, AppPaths paths, ScreenDocument document, bool virtualClock,
+           bool grantStorage, std::unique_ptr<System> system = nullptr,
+           std::unique_ptr<Sound> sound = nullptr);
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // Loads the screen document from the application directory's assets folder.
+  static std::optional<ScreenDocument> loadDocument(const AppPaths& paths, std::string& error);
+
+  Settings settings;
+  AppPaths paths;
+  DebugLog log;
+  std::unique_ptr<Clock> clock;
+  EventLoop loop;
+  ScreenDocument document;
+  Stage stage;
+  Timeline timeline;
+  ScreenPlacer placer;
+  Network net;
+  PictureLoader pictures;
+  std::unique_ptr<System> system;
+  std::unique_ptr<Sound> sound;
+  HandlerRegistry handlers;
+};
+
+}  // namespace kh

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh "$@"
+build=${BUILD_DIR:-build}
+cd "$build"
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 600

@@ -1,0 +1,167 @@
+// Moving between screens: the back rule over every kind of label, the OS back key, the
+// guarded jump into a lesson and home.
+#include <gtest/gtest.h>
+
+#include "app/app_shell.h"
+#include "support/temp_dir.h"
+
+namespace kh {
+namespace {
+
+struct ShellTest : ::testing::Test {
+  test::TempDir storage{"kh-nav"};
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<AppShell> app;
+  HeadlessSystem* system = nullptr;
+
+  void SetUp() override {
+    app.reset();
+    platform.reset();
+    AppPaths paths{KAHKESHAN_APPDIR, storage.path()};
+    std::string error;
+    auto doc = Platform::loadDocument(paths, error);
+    ASSERT_TRUE(doc) << error;
+    Settings s = Settings::defaults();
+    s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
+    platform = std::make_unique<Platform>(s, paths, std::move(*doc), true, true);
+    system = static_cast<HeadlessSystem*>(platform->system.get());
+    app = std::make_unique<AppShell>(*platform);
+  }
+
+  void go(const std::string& label) { ASSERT_TRUE(platform->timeline.gotoAndStop(label)) << label; }
+};
+
+TEST_F(ShellTest, BackRuleDecidesByTheFirstTwoCharactersOfTheLabel) {
+  struct Row {
+    const char* at;         // where the app stands
+    const char* label;      // the label handed to the rule
+    const char* expected;   // resulting screen ("" = exited, "=" = unchanged)
+    int index;              // expected carousel position (-1: unchanged from 3)
+  } rows[] = {
+      {"PLANET1", "PLANET1", "maina", 0}, {"PLANET2", "PLANET2", "maina", 1},
+      {"PLANET3", "PLANET3", "maina", 2}, {"PLANET4", "PLANET4", "maina", 3},
+      {"PLANET5", "PLANET5", "maina", 4}, {"PLANET6", "PLANET6", "maina", 5},
+      {"PLANET7", "PLANET7", "maina", 6}, {"PLANET8", "PLANET8", "maina", 7},
+      {"karnameh", "karnameh", "maina", -1},
+      {"p1_1", "p1_1", "PLANET1", -1},     {"p1_16", "p1_16", "PLANET1", -1},
+      {"p1_17", "p1_17", "PLANET1", -1},   {"p2_10", "p2_10", "PLANET2", -1},
+      {"p3_12", "p3_12", "PLANET3", -1},   {"p4_17", "p4_17", "PLANET4", -1},
+      {"p5_2", "p5_2", "PLANET5", -1},     {"p6_5", "p6_5", "PLANET6", -1},
+      {"p6_5_2", "p6_5_2", "PLANET6", -1}, {"p6_5_3", "p6_5_3", "PLANET6", -1},
+      {"p7_22", "p7_22", "PLANET7", -1},   {"p8_10", "p8_10", "PLANET8", -1},
+      {"k_qoran", "k_qoran", "karnameh", -1}, {"k_riazi", "k_riazi", "karnameh", -1},
+      {"k_ejtemai", "k_ejtemai", "karnameh", -1},
+      {"PLANET3", "unknown", "=", -1},     {"PLANET3", "", "=", -1},
+      {"PLANET3", "p9_1", "=", -1},        {"PLANET3", "P1", "=", -1},
+      {"maina", "maina", "", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string("label '") + r.label + "'");
+    SetUp();
+    go(r.at);
+    app->index = 3;
+    int before = platform->timeline.current();
+    app->gotobacksatage(r.label);
+    EXPECT_EQ(system->calls().front(), "reclaim-memory") << "memory is reclaimed before any move";
+    if (std::string(r.expected).empty()) {
+      EXPECT_TRUE(system->exited());
+      continue;
+    }
+    EXPECT_FALSE(system->exited());
+    if (std::string(r.expected) == "=") EXPECT_EQ(platform->timeline.current(), before);
+    else EXPECT_EQ(app->currentLabel(), r.expected);
+    EXPECT_EQ(app->index, r.index < 0 ? 3 : r.index);
+  }
+}
+
+TEST_F(ShellTest, BackFromThePlayerReturnsToTheScreenItWasOpenedFrom) {
+  for (const char* from : {"p5_2", "PLANET5", "p6_5_2"}) {
+    SetUp();
+    go(from);
+    app->backmenu = from;
+    go("loader");
+    app->myTimer = platform->loop.makeTimer(1000, [] {});
+    app->myTimer->start();
+    platform->stage.putOnTop(app->loader);
+    app->back_Clicked();
+    EXPECT_EQ(app->currentLabel(), from);
+    EXPECT_FALSE(app->myTimer->running()) << "the exercise clock stops";
+    EXPECT_FALSE(platform->stage.onDisplay(app->loader.get()));
+    EXPECT_FALSE(platform->stage.root().child("panel_mc"));
+  }
+}
+
+TEST_F(ShellTest, OsBackKeyFollowsTheRuleOnceHookedAndOtherKeysDoNothing) {
+  go("PLANET6");
+  EXPECT_FALSE(platform->stage.key("back")) << "before start-up hooks it, the default applies";
+  platform->stage.keyListeners.add("onKey", [this](KeyEvent& e) { app->onKey(e); });
+  EXPECT_FALSE(platform->stage.key("a"));
+  EXPECT_FALSE(platform->stage.key("escape"));
+  EXPECT_EQ(app->currentLabel(), "PLANET6");
+  EXPECT_TRUE(platform->stage.key("back")) << "the default action is cancelled";
+  EXPECT_EQ(app->currentLabel(), "maina");
+  EXPECT_EQ(app->index, 5);
+  platform->timeline.gotoAndStop(40);  // an intro position: no label
+  EXPECT_TRUE(platform->stage.key("back")) << "cancelled even when the rule does nothing";
+  EXPECT_EQ(platform->timeline.current(), 40);
+}
+
+TEST_F(ShellTest, GuardedJumpEntersALessonOnlyWhenItsRowIsPresent) {
+  struct Case {
+    bool download, progress, enters;
+  } cases[] = {{true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
+  for (const Case& c : cases) {
+    go("PLANET5");
+    Control* dl = platform->stage.root().child("dl_412");
+    Control* prog = platform->stage.root().child("prog_412");
+    ASSERT_TRUE(dl && prog);
+    dl->visible = c.download;
+    prog->visible = c.progress;
+    app->checkStatus(dl, prog, "p5_2");
+    EXPECT_EQ(app->currentLabel(), c.enters ? "p5_2" : "PLANET5") << c.download << c.progress;
+  }
+}
+
+TEST_F(ShellTest, HomeGoesToTheMainMenuAndTearsThePlayerDown) {
+  go("PLANET3");
+  app->home_Clicked();
+  EXPECT_EQ(app->currentLabel(), "maina");
+  EXPECT_TRUE(platform->log.contains("home clicked"));
+  go("loader");
+  platform->stage.putOnTop(app->loader);
+  platform->stage.putOnTop(app->loadert);
+  app->home_Clicked();
+  EXPECT_EQ(app->currentLabel(), "maina");
+  EXPECT_FALSE(platform->stage.onDisplay(app->loader.get()));
+  EXPECT_FALSE(platform->stage.onDisplay(app->loadert.get()));
+}
+
+TEST_F(ShellTest, EveryScreenOfTheMapHasItsLabelAndBackControl) {
+  Timeline& t = platform->timeline;
+  EXPECT_EQ(t.totalPositions(), 231);
+  struct Pos {
+    const char* label;
+    int position;
+  } map[] = {{"maina", 84},   {"PLANET5", 86},  {"p5_1", 87},     {"p5_13", 99},   {"PLANET7", 101},
+             {"p7_1", 102},   {"p7_22", 123},   {"PLANET2", 128}, {"p2_1", 129},   {"p2_17", 143},
+             {"PLANET6", 145}, {"p6_1", 146},   {"PLANET4", 161}, {"p4_1", 162},   {"p4_17", 176},
+             {"PLANET1", 178}, {"p1_1", 179},   {"p1_17", 195},   {"PLANET3", 197}, {"p3_1", 198},
+             {"p3_12", 209},  {"PLANET8", 211}, {"p8_1", 212},    {"p8_10", 221},  {"loader", 224},
+             {"karnameh", 225}, {"k_qoran", 226}, {"k_olum", 227}, {"k_farsi", 228}, {"k_dikte", 229},
+             {"k_riazi", 230}, {"k_ejtemai", 231}};
+  for (const Pos& p : map) EXPECT_EQ(t.positionOf(p.label), p.position) << p.label;
+  for (int n = 1; n <= 83; ++n) EXPECT_EQ(t.labelAt(n), "") << n;
+  // Every book and lesson screen (and page), the player and the report card carry a back
+  // control bound to the back rule on entry.
+  for (int n = 86; n <= 225; ++n) {
+    if (!platform->document.position(n)) continue;
+    ASSERT_TRUE(t.gotoAndStop(n));
+    std::string label = t.currentLabel();
+    Control* back = platform->stage.root().child("back");
+    ASSERT_TRUE(back) << label;
+    EXPECT_TRUE(back->hasHandler(PointerEventType::Click, "back_Clicked")) << label;
+  }
+}
+
+}  // namespace
+}  // namespace kh
