@@ -5,12 +5,16 @@ set(KAHKESHAN_SAMPLE_CONTENT_DIR ${CMAKE_BINARY_DIR}/sample-content)
 set(KAHKESHAN_SAMPLE_CONTENT_STAMP ${CMAKE_BINARY_DIR}/sample-content.stamp)
 set(KAHKESHAN_SHIPPED_BANNER ${CMAKE_BINARY_DIR}/appdir/banner/default.jpg)
 
+# A change of the movie extension alone must rebuild the content too.
+set(KAHKESHAN_SAMPLE_CONTENT_CONFIG ${CMAKE_BINARY_DIR}/sample-content.config)
+file(CONFIGURE OUTPUT ${KAHKESHAN_SAMPLE_CONTENT_CONFIG} CONTENT "movie-ext=${KAHKESHAN_MOVIE_EXT}\n")
+
 add_custom_command(
   OUTPUT ${KAHKESHAN_SAMPLE_CONTENT_STAMP}
   COMMAND $<TARGET_FILE:kahkeshan-studio> sample-content
           --out ${KAHKESHAN_SAMPLE_CONTENT_DIR} --movie-ext ${KAHKESHAN_MOVIE_EXT}
   COMMAND ${CMAKE_COMMAND} -E touch ${KAHKESHAN_SAMPLE_CONTENT_STAMP}
-  DEPENDS kahkeshan-studio $<TARGET_FILE:kahkeshan-studio>
+  DEPENDS kahkeshan-studio $<TARGET_FILE:kahkeshan-studio> ${KAHKESHAN_SAMPLE_CONTENT_CONFIG}
   COMMENT "Building the sample content"
   VERBATIM)
 

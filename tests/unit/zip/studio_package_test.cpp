@@ -68,6 +68,14 @@ TEST(StudioPackage, SameFolderGivesTheSameBytes) {
   EXPECT_EQ(one, kh::test::readWhole(dir / "two.zip"));
 }
 
+TEST(StudioPackage, EmptyFolderGivesAnEmptyArchive) {
+  TempDir dir("pkg");
+  fs::create_directories(dir / "src");
+  ASSERT_EQ(studio("package --from '" + (dir / "src").string() + "' --out '" + (dir / "e.zip").string() + "'"), 0);
+  ASSERT_TRUE(fs::exists(dir / "e.zip"));
+  EXPECT_TRUE(entryNames(dir / "e.zip").empty());
+}
+
 TEST(StudioPackage, BadArgumentsFailWithoutOutput) {
   TempDir dir("pkg");
   const std::string out = (dir / "p.zip").string();

@@ -144,6 +144,18 @@ TEST(ZipReaderOpen, BadFilesAreErrorsNotCrashes) {
   std::string error;
   EXPECT_FALSE(ZipReader::open((dir / "missing.zip").string(), error).has_value());
   EXPECT_NE(error.find("missing.zip"), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(ZipReader::open(dir.path().string(), error).has_value()) << "a folder is no archive";
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(ZipReaderOpen, ArchiveWithoutEntriesOpensEmpty) {
+  // Only the end-of-directory record: valid, with nothing in it.
+  TempDir dir("zip");
+  kh::test::writeWhole(dir / "empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  auto reader = openOk(dir / "empty.zip");
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->entries().empty());
 }
 
 TEST(ZipReaderUnpack, StreamsInChunksAndStopsWhenTheSinkRefuses) {
