@@ -1,11 +1,122 @@
-// Placeholder until this command is built.
+// artwork --out DIR [--doc FILE]: paints every art key of the screen document into
+// DIR/<file of the key> (art/<key>.png) and writes the planets' voice chimes
+// (DIR/sounds/vp1.wav ..). Sizes come from the controls that name each key.
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include "platform/screen_document.h"
+#include "tools/studio/art_canvas.h"
+#include "tools/studio/art_pieces.h"
 #include "tools/studio/commands.h"
 
 namespace kh::studio {
-int runArtworkCommand(int, char**) {
-  std::fprintf(stderr, "not built yet\n");
-  return 1;
+
+namespace {
+
+void collectSizes(const Control& c, std::map<std::string, std::pair<double, double>>& sizes) {
+  if (!c.art.empty()) {
+    auto& s = sizes[c.art];
+    s.first = std::max(s.first, c.width);
+    s.second = std::max(s.second, c.height);
+  }
+  for (const auto& ch : c.children()) collectSizes(*ch, sizes);
 }
+
+bool safeRelative(const std::string& file) {
+  std::filesystem::path p(file);
+  if (p.is_absolute() || file.find('\\') != std::string::npos) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return !file.empty();
+}
+
+}  // namespace
+
+int runArtworkCommand(int argc, char** argv) {
+  std::string out, docFile = std::string(KAHKESHAN_SOURCE_DIR) + "/assets/screens.json";
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
+    else if (!std::strcmp(argv[i], "--doc") && i + 1 < argc) docFile = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: artwork --out DIR [--doc FILE]\n");
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: artwork --out DIR [--doc FILE]\n");
+    return 2;
+  }
+  std::string error;
+  auto doc = ScreenDocument::load(docFile, error);
+  if (!doc) {
+    std::fprintf(stderr, "artwork: %s\n", error.c_str());
+    return 1;
+  }
+  TTF_Init();
+  std::map<std::string, std::pair<double, double>> sizes;
+  for (const auto& [n, pos] : doc->positions)
+    for (const auto& c : pos.controls) collectSizes(*c, sizes);
+  for (const auto& [n, sym] : doc->symbols) collectSizes(*sym, sizes);
+
+  int failures = 0, written = 0;
+  for (const auto& [key, file] : doc->art) {
+    if (!safeRelative(file)) {
+      std::fprintf(stderr, "artwork: skipping unsafe file name for %s\n", key.c_str());
+      ++failures;
+      continue;
+    }
+    int w = 0, h = 0;
+    std::string base = key.substr(0, key.find('#'));
+    auto it = sizes.find(key);
+    if (it == sizes.end()) it = sizes.find(base);
+    if (it != sizes.end() && it->second.first >= 1 && it->second.second >= 1) {
+      w = static_cast<int>(std::lround(it->second.first));
+      h = static_cast<int>(std::lround(it->second.second));
+    } else if (!art::defaultArtSize(key, w, h)) {
+      w = 200, h = 100;
+    }
+    art::Canvas canvas(w, h);
+    art::paintArt(key, canvas);
+    std::filesystem::path target = std::filesystem::path(out) / file;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (!canvas.savePng(target.string(), error)) {
+      std::fprintf(stderr, "artwork: cannot write %s: %s\n", target.string().c_str(), error.c_str());
+      ++failures;
+      continue;
+    }
+    ++written;
+  }
+  for (const auto& [name, file] : doc->sounds) {
+    int planet = name.size() == 3 && name.rfind("vp", 0) == 0 ? name[2] - '0' : 1;
+    if (!safeRelative(file)) {
+      ++failures;
+      continue;
+    }
+    std::filesystem::path target = std::filesystem::path(out) / file;
+    std::error_code ec;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    std::ofstream f(target, std::ios::binary);
+    std::string wav = art::planetChimeWav(planet);
+    f.write(wav.data(), static_cast<std::streamsize>(wav.size()));
+    if (!f) {
+      std::fprintf(stderr, "artwork: cannot write %s\n", target.string().c_str());
+      ++failures;
+      continue;
+    }
+    ++written;
+  }
+  TTF_Quit();
+  std::printf("artwork: %d files written to %s\n", written, out.c_str());
+  return failures ? 1 : 0;
+}
+
 }  // namespace kh::studio
