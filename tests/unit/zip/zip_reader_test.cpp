@@ -288,3 +288,44 @@ TEST(ZipEntryNames, ArchiveKeepsHostileNamesAsStored) {
   }
   EXPECT_TRUE(kh::isSafeEntryName(reader->entries().back().name));
 }
+
+TEST(ZipReaderOpen, DamagedArchivesNeverCrashAndNeverOverrunStatedSizes) {
+  // Deterministic byte damage anywhere in a small archive (headers, names, data,
+  // central directory): each result either fails cleanly or reads within bounds.
+  TempDir dir("zip");
+  ASSERT_TRUE(kh::test::writeZip(dir / "base.zip", {{"f1/", ""},
+                                                     {"f1/a.kmv", pattern(3000)},
+                                                     {"f1/b.kmv", "short", true},
+                                                     {"c.kmv", pattern(700)}}));
+  const std::string base = kh::test::readWhole(dir / "base.zip");
+  std::uint32_t state = 12345;
+  auto next = [&state] { state = state * 1103515245u + 12345u; return state >> 8; };
+  int opened = 0, failedUnpacks = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = base;
+    const int flips = 1 + static_cast<int>(next() % 4);
+    for (int f = 0; f < flips; ++f) {
+      const std::size_t at = next() % bytes.size();
+      bytes[at] = static_cast<char>(bytes[at] ^ static_cast<char>(1 + next() % 255));
+    }
+    const fs::path p = dir / "damaged.zip";
+    kh::test::writeWhole(p, bytes);
+    std::string error;
+    auto reader = ZipReader::open(p.string(), error);
+    if (!reader) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ++opened;
+    for (const auto& e : reader->entries()) {
+      if (e.isDirectory) continue;
+      std::uint64_t got = 0;
+      if (!reader->unpack(e, [&](const char*, std::size_t n) { got += n; return true; }, error, 512))
+        ++failedUnpacks;
+      EXPECT_LE(got, e.size) << "round " << round << " entry " << e.name;
+    }
+  }
+  // Both outcomes occur, so the damage reaches the data as well as the structure.
+  EXPECT_GT(opened, 0);
+  EXPECT_GT(failedUnpacks, 0);
+}
