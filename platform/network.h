@@ -47,6 +47,8 @@ class Network : public IoSource {
     int connectTimeoutMs = 10000;
     int probeTimeoutMs = 3000;
     long receiveBufferBytes = 512 * 1024;
+    // A transfer that receives nothing for this long fails ("timed out").
+    int stallTimeoutMs = 30000;
   };
 
   Network(EventLoop& loop, Options options);

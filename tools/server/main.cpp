@@ -10,7 +10,10 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 
@@ -34,51 +37,59 @@ std::optional<Fault> faultFor(const khs::ServerOptions& opts, const httplib::Req
   return std::nullopt;
 }
 
+// Faults that replace the answer: a status, a dropped connection or a bad spec. A delay
+// waits here and lets the answer follow. Runs inside the handlers, after httplib has read
+// the request body, so a kept-alive connection stays in step.
+bool answeredByFault(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault) {
+  if (req.has_param("fault") && !fault) {
+    res.status = 400;
+    res.set_content("bad fault spec\n", "text/plain");
+    return true;
+  }
+  if (!fault) return false;
+  switch (fault->kind) {
+    case Fault::Kind::Status:
+      res.status = static_cast<int>(fault->value);
+      res.set_content("fault " + std::to_string(fault->value) + "\n", "text/plain");
+      return true;
+    case Fault::Kind::Refuse:
+      khs::dropConnection(req);
+      res.status = 500;
+      return true;
+    case Fault::Kind::Delay:
+      khs::sleepInterruptible(fault->value);
+      return false;
+    case Fault::Kind::Cut:
+    case Fault::Kind::Stall:
+      return false;  // these shape the body
+  }
+  return false;
+}
+
 void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const std::filesystem::path& root,
                    khs::ReportStore& reports) {
   using httplib::Request;
   using httplib::Response;
 
-  svr.set_pre_routing_handler([&opts](const Request& req, Response& res) {
-    if (req.has_param("fault") && !khs::parseFault(req.get_param_value("fault"))) {
-      res.status = 400;
-      res.set_content("bad fault spec\n", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    auto fault = faultFor(opts, req);
-    if (!fault) return httplib::Server::HandlerResponse::Unhandled;
-    switch (fault->kind) {
-      case Fault::Kind::Status:
-        res.status = static_cast<int>(fault->value);
-        res.set_content("fault " + std::to_string(fault->value) + "\n", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-      case Fault::Kind::Refuse:
-        khs::dropConnection(req);
-        res.status = 500;
-        return httplib::Server::HandlerResponse::Handled;
-      case Fault::Kind::Delay:
-        khs::sleepInterruptible(fault->value);
-        return httplib::Server::HandlerResponse::Unhandled;
-      case Fault::Kind::Cut:
-      case Fault::Kind::Stall:
-        return httplib::Server::HandlerResponse::Unhandled;  // shaped by the body
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
   svr.Get("/", [&opts](const Request& req, Response& res) {
-    khs::serveText(req, res, "ok", "text/plain", faultFor(opts, req));
+    auto fault = faultFor(opts, req);
+    if (answeredByFault(req, res, fault)) return;
+    khs::serveText(req, res, "ok", "text/plain", fault);
   });
 
   svr.Get(".*", [&opts, root](const Request& req, Response& res) {
+    auto fault = faultFor(opts, req);
+    if (answeredByFault(req, res, fault)) return;
     auto file = khs::resolveServedFile(root, req.path);
-    if (!file || !khs::serveFile(req, res, *file, faultFor(opts, req))) {
+    if (!file || !khs::serveFile(req, res, *file, fault)) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");
     }
   });
 
   svr.Post("/sendkarnameh.php", [&opts, &reports](const Request& req, Response& res) {
+    auto fault = faultFor(opts, req);
+    if (answeredByFault(req, res, fault)) return;
     khs::ReportRow row{req.get_param_value("id1"), req.get_param_value("kar1"), req.get_param_value("grade1"),
                        req.body};
     std::string error;
@@ -88,7 +99,13 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
       res.set_content("status=error", "application/x-www-form-urlencoded");
       return;
     }
-    khs::serveText(req, res, "status=ok", "application/x-www-form-urlencoded", faultFor(opts, req));
+    khs::serveText(req, res, "status=ok", "application/x-www-form-urlencoded", fault);
+  });
+
+  svr.Post(".*", [&opts](const Request& req, Response& res) {
+    if (answeredByFault(req, res, faultFor(opts, req))) return;
+    res.status = 404;
+    res.set_content("not found\n", "text/plain");
   });
 
   svr.set_logger([](const Request& req, const Response& res) {
@@ -149,11 +166,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::thread stopper([&svr, stopSignals] {
+  // On a stop signal: stop accepting, give open requests a short grace, then leave even if
+  // idle kept-alive connections would hold the request threads for their full timeout.
+  // Reports are committed row by row, so nothing stored is lost.
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
+  bool listenDone = false;
+  std::thread stopper([&, stopSignals] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     khs::gStopping = true;
     svr.stop();
+    std::unique_lock<std::mutex> lock(doneMutex);
+    if (!doneCv.wait_for(lock, std::chrono::milliseconds(250), [&] { return listenDone; })) {
+      reports.close();
+      std::fprintf(stderr, "stopped\n");
+      std::fflush(stderr);
+      std::_Exit(0);
+    }
   });
 
   std::printf("listening on %s:%d\n", opts->host.c_str(), port);
@@ -161,6 +191,11 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "serving %s, reports in %s\n", root.c_str(), opts->reportsFile.c_str());
 
   bool ok = svr.listen_after_bind();
+  {
+    std::lock_guard<std::mutex> lock(doneMutex);
+    listenDone = true;
+  }
+  doneCv.notify_all();
   if (!khs::gStopping) {
     // listen ended by itself: wake the signal thread so it can be joined.
     khs::gStopping = true;

@@ -22,6 +22,12 @@ ReportStore::~ReportStore() {
   if (db_) sqlite3_close(db_);
 }
 
+void ReportStore::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
 bool ReportStore::open(const std::string& path, std::string& error) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {

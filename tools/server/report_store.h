@@ -22,6 +22,8 @@ class ReportStore {
   bool open(const std::string& path, std::string& error);
   // Safe to call from several request threads.
   bool insert(const ReportRow& row, std::string& error);
+  // Waits for a running insert, then closes the file; later inserts fail.
+  void close();
 
  private:
   std::mutex mutex_;
