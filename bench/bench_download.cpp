@@ -1,0 +1,201 @@
+// Download throughput and memory of our network layer against the curl command line, on the
+// development server over loopback HTTPS, in the same run.
+//
+//   bench_download [SIZE_MIB=100] [ROUNDS=3]
+//
+// Goals: ours at least 0.95x curl's throughput; peak memory of a download under 16 MiB above
+// the idle process, whatever the file size.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/event_loop.h"
+#include "platform/network.h"
+#include "support/dev_server.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Seconds = std::chrono::duration<double>;
+
+void writeFileOfSize(const fs::path& p, std::uint64_t size) {
+  std::ofstream f(p, std::ios::binary);
+  std::vector<std::uint64_t> chunk(128 * 1024);
+  std::uint64_t x = 88172645463325252ull;
+  for (std::uint64_t left = size; left > 0;) {
+    for (auto& w : chunk) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      w = x;
+    }
+    auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size() * 8));
+    f.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
+    left -= n;
+  }
+}
+
+// A field of /proc/self/status in KiB (VmRSS, VmHWM).
+long statusKiB(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  }
+  return -1;
+}
+
+// Resets VmHWM to the current RSS (Linux >= 4.0).
+bool resetPeak() {
+  std::ofstream f("/proc/self/clear_refs");
+  f << "5";
+  return static_cast<bool>(f.flush());
+}
+
+struct Result {
+  double seconds = 0;
+  bool ok = false;
+  std::string error;
+};
+
+Result downloadOurs(const std::string& url, const std::string& ca, const fs::path& target) {
+  kh::RealClock clock;
+  kh::EventLoop loop(clock, 30);
+  kh::Network::Options o;
+  o.caFile = ca;
+  kh::Network net(loop, o);
+  loop.setIoSource(&net);
+  Result r;
+  kh::StreamCallbacks cb;
+  cb.onComplete = [&](const std::string&) {
+    r.ok = true;
+    loop.quit();
+  };
+  cb.onFailure = [&](const std::string& e) {
+    r.error = e;
+    loop.quit();
+  };
+  auto start = std::chrono::steady_clock::now();
+  auto t = net.get(url, target.string(), cb);
+  loop.run();
+  r.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+  loop.setIoSource(nullptr);
+  return r;
+}
+
+Result downloadCurlTool(const std::string& url, const std::string& ca, const fs::path& target) {
+  std::vector<std::string> args = {"curl", "--silent", "--show-error", "--fail", "--noproxy", "*",
+                                   "--cacert", ca, "-o", target.string(), url};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Result r;
+  pid_t pid = -1;
+  auto start = std::chrono::steady_clock::now();
+  int rc = posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    r.error = "cannot start curl";
+    return r;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!r.ok) r.error = "curl failed";
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long sizeMiB = argc > 1 ? std::atol(argv[1]) : 100;
+  int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  if (sizeMiB <= 0 || rounds <= 0) {
+    std::fprintf(stderr, "usage: bench_download [SIZE_MIB=100] [ROUNDS=3]\n");
+    return 2;
+  }
+  const auto size = static_cast<std::uint64_t>(sizeMiB) * 1024 * 1024;
+
+  kh::test::TempDir tmp("kh-bench-dl");
+  fs::create_directories(tmp / "root");
+  writeFileOfSize(tmp / "root" / "big.zip", size);
+  kh::test::DevServer::Options so;
+  so.root = tmp / "root";
+  so.logFile = (tmp / "server.log").string();
+  kh::test::DevServer server(so);
+  if (!server.started()) {
+    std::fprintf(stderr, "server: %s\n", server.error().c_str());
+    return 1;
+  }
+  const std::string url = server.url("/big.zip");
+  const std::string ca = server.caFile();
+  const fs::path target = tmp / "out" / "big.zip";
+
+  // Warm the page cache and both code paths once. The first download of the process is
+  // also measured against the idle process (nothing network-related allocated yet).
+  long coldRss = statusKiB("VmRSS");
+  bool coldReset = resetPeak();
+  downloadOurs(url, ca, target);
+  long coldGrowth = statusKiB("VmHWM") - coldRss;
+  downloadCurlTool(url, ca, target);
+
+  std::vector<double> ours, tool;
+  long idleRss = statusKiB("VmRSS");
+  bool peakReset = resetPeak();
+  long peakGrowth = 0;
+  for (int i = 0; i < rounds; ++i) {
+    fs::remove(target);
+    long before = statusKiB("VmRSS");
+    if (peakReset) resetPeak();
+    Result a = downloadOurs(url, ca, target);
+    long hwm = statusKiB("VmHWM");
+    if (!a.ok || fs::file_size(target) != size) {
+      std::fprintf(stderr, "our download failed: %s\n", a.error.c_str());
+      return 1;
+    }
+    peakGrowth = std::max(peakGrowth, hwm - before);
+    ours.push_back(a.seconds);
+
+    fs::remove(target);
+    Result b = downloadCurlTool(url, ca, target);
+    if (!b.ok || fs::file_size(target) != size) {
+      std::fprintf(stderr, "curl download failed: %s\n", b.error.c_str());
+      return 1;
+    }
+    tool.push_back(b.seconds);
+    std::printf("round %d: ours %.3f s (%.0f MiB/s), curl %.3f s (%.0f MiB/s)\n", i + 1, a.seconds,
+                static_cast<double>(sizeMiB) / a.seconds, b.seconds, static_cast<double>(sizeMiB) / b.seconds);
+  }
+  double mo = median(ours), mt = median(tool);
+  double ratio = mt / mo;  // throughput ratio ours / curl
+  std::printf("file %ld MiB, %d rounds\n", sizeMiB, rounds);
+  std::printf("median: ours %.3f s = %.0f MiB/s; curl tool %.3f s = %.0f MiB/s\n", mo,
+              static_cast<double>(sizeMiB) / mo, mt, static_cast<double>(sizeMiB) / mt);
+  std::printf("throughput ratio ours/curl: %.2fx (goal >= 0.95x) %s\n", ratio, ratio >= 0.95 ? "PASS" : "FAIL");
+  std::printf("idle RSS %ld KiB; peak growth during our download %ld KiB = %.1f MiB (goal < 16 MiB) %s%s\n",
+              idleRss, peakGrowth, static_cast<double>(peakGrowth) / 1024.0,
+              peakGrowth < 16 * 1024 ? "PASS" : "FAIL", peakReset ? "" : " (peak could not be reset)");
+  std::printf("first download of the process: RSS before %ld KiB, peak growth %ld KiB = %.1f MiB %s%s\n", coldRss,
+              coldGrowth, static_cast<double>(coldGrowth) / 1024.0, coldGrowth < 16 * 1024 ? "PASS" : "FAIL",
+              coldReset ? "" : " (peak could not be reset)");
+  return 0;
+}
