@@ -274,19 +274,40 @@ void Renderer::fillRect(const SDL_FRect& r, std::uint32_t argb) {
   SDL_RenderFillRectF(r_, &r);
 }
 
+namespace {
+// Draws the first `part` (0..1) of a bar texture into r, keeping its rounded ends round:
+// the end caps (half the texture's height wide) are not stretched, the middle is.
+void drawBar(SDL_Renderer* r, SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, double part) {
+  float cap = std::min(dst.h / 2, dst.w / 2);
+  int srcCap = std::min(th / 2, tw / 2);
+  float shown = static_cast<float>(dst.w * part);
+  SDL_Rect sl{0, 0, srcCap, th}, sm{srcCap, 0, std::max(1, tw - 2 * srcCap), th}, sr{tw - srcCap, 0, srcCap, th};
+  SDL_FRect dl{dst.x, dst.y, std::min(cap, shown), dst.h};
+  SDL_RenderCopyF(r, tex, &sl, &dl);
+  float mid = std::min(shown, dst.w - cap) - cap;
+  if (mid > 0) {
+    SDL_FRect dm{dst.x + cap, dst.y, mid, dst.h};
+    SDL_RenderCopyF(r, tex, &sm, &dm);
+  }
+  if (shown > dst.w - cap) {
+    SDL_FRect dr{dst.x + dst.w - cap, dst.y, cap, dst.h};
+    SDL_RenderCopyF(r, tex, &sr, &dr);
+  }
+}
+}  // namespace
+
 void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
   double v = std::clamp(c.progressValue(), 0.0, 1.0);
   if (c.art.empty()) {
-    if (const Tex* track = artTexture("progress_track")) SDL_RenderCopyF(r_, track->tex, nullptr, &r);
+    if (const Tex* track = doc_.art.count("progress_track") ? artTexture("progress_track") : nullptr)
+      drawBar(r_, track->tex, track->w, track->h, r, 1.0);
     else fillRect(r, 0x80203050);
   }
   if (v <= 0) return;
-  SDL_FRect part{r.x, r.y, static_cast<float>(r.w * v), r.h};
-  if (const Tex* fill = artTexture("progress_fill")) {
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(fill->w * v))), fill->h};
-    SDL_RenderCopyF(r_, fill->tex, &src, &part);
+  if (const Tex* fill = doc_.art.count("progress_fill") ? artTexture("progress_fill") : nullptr) {
+    drawBar(r_, fill->tex, fill->w, fill->h, r, v);
   } else {
-    fillRect(part, (c.fill >> 24) ? c.fill : 0xff4cc26a);
+    fillRect(SDL_FRect{r.x, r.y, static_cast<float>(r.w * v), r.h}, (c.fill >> 24) ? c.fill : 0xff4cc26a);
   }
 }
 

@@ -392,7 +392,7 @@ void paintArt(const std::string& key, Canvas& c) {
   } else if (base == "content_panel") {
     panel(c, 0xf4f6ff, 0.93f, 0x7a8cff);
   } else if (base == "msg_box") {
-    panel(c, 0xfff6e0, 0.97f, 0xff9a2a);
+    panel(c, 0xfff6e0, 1.0f, 0xff9a2a);
     c.star(34, 30, 16, 7, hex(0xffc21a));
     c.star(w - 34, 30, 16, 7, hex(0xffc21a));
   } else if (base == "panel_mc") {
