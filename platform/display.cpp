@@ -205,6 +205,7 @@ std::shared_ptr<Control> Control::clone() const {
   c->fill = fill;
   c->image = image;
   c->interactive = interactive;
+  c->autoPlay = autoPlay;
   c->placedFrom = placedFrom;
   c->placedUntil = placedUntil;
   for (const auto& ch : children_) c->addChild(ch->clone());
@@ -332,6 +333,18 @@ void Stage::startDrag(Control& c, Rect bounds, bool lockX, bool lockY) {
 }
 
 void Stage::stopDrag() { drag_.reset(); }
+
+namespace {
+void advanceClips(Control& c) {
+  if (c.autoPlay && c.totalFrames > 1) c.frame = c.frame % c.totalFrames + 1;
+  for (const auto& ch : c.children()) advanceClips(*ch);
+}
+}  // namespace
+
+void Stage::frame() {
+  advanceClips(*root_);
+  frameListeners.fire();
+}
 
 bool Stage::key(const std::string& name) {
   KeyEvent e;

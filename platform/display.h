@@ -61,6 +61,8 @@ class Control : public std::enable_shared_from_this<Control> {
   // Framed clips (star badges), toggles (state 1/2), buttons (1 up, 2 down).
   int frame = 1;
   int totalFrames = 1;
+  // A clip that plays on its own: its frame moves on at every frame tick, looping.
+  bool autoPlay = false;
   // Text field bytes, kept as stored (8-bit glyph encoding); drawn through the glyph table.
   std::string text;
   std::string font;       // font key of the screen document ("glyph", "latin", "persian")
@@ -209,7 +211,8 @@ class Stage {
   void stopDrag();
   Control* dragged() const { return drag_.get(); }
 
-  void frame() { frameListeners.fire(); }
+  // A frame tick: self-playing clips move on one frame, then the per-frame listeners run.
+  void frame();
   void swipe(int direction) { swipeListeners.fire(direction); }
   // Returns true when the default action of the key was cancelled.
   bool key(const std::string& name);

@@ -66,6 +66,7 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
   c->scaleY = num(o, "scaleY", scale);
   if (auto it = o.find("visible"); it != o.end() && it->is_boolean()) c->visible = it->get<bool>();
   if (auto it = o.find("interactive"); it != o.end() && it->is_boolean()) c->interactive = it->get<bool>();
+  if (auto it = o.find("play"); it != o.end() && it->is_boolean()) c->autoPlay = it->get<bool>();
   c->frame = static_cast<int>(num(o, "frame", 1));
   c->totalFrames = static_cast<int>(num(o, "frames", kind == ControlKind::Toggle ? 2 : 1));
   // "text" is our own UTF-8 text; "glyphs" holds display-font glyph codes written as the
