@@ -139,7 +139,8 @@ void planet(Canvas& c, int n) {
     float band = 0.5f + 0.5f * std::sin((e - ringIn) / (ringOut - ringIn) * 18);
     return withAlpha(mix(ringCol, darker(ringCol, 0.35f), band * 0.6f), 0.9f);
   };
-  c.glow(cx, cy, r * 1.75f, withAlpha(base, 0.35f));
+  // The halo stays inside the picture, so no square edge shows on the sky.
+  c.glow(cx, cy, std::min(r * 1.75f, std::min(w, h) / 2 - 1), withAlpha(base, 0.35f));
   if (ringed) c.paint(0, 0, w, h, [&](float x, float y) { return ringSdf(x, y, false); }, ringColour);
   // Craters of the cratered planets, in disc coordinates.
   struct Crater {

@@ -20,6 +20,8 @@ TEST(SdlSound, PlaysNamedAndByteSoundsAndStops) {
   auto doc = ScreenDocument::load(kAssets / "screens.json", error);
   ASSERT_TRUE(doc) << error;
   DebugLog log;
+  // No sound card in test runs: the dummy driver plays in real time, silently.
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
   {
     SdlSound sound(*doc, kAssets, log);
     for (int n = 1; n <= 8; ++n) sound.play("vp" + std::to_string(n));
