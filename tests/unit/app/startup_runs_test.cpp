@@ -1,0 +1,104 @@
+// Start-up across several runs on the same app storage, against the real development
+// server: the stored banner outlives a failed fetch, the panel server alone is not asked
+// when the content server is down, and a first start without a USERS row fetches and
+// keeps its own default.jpg.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/app_shell.h"
+#include "app/scenario_runner.h"
+#include "support/dev_server.h"
+#include "support/temp_dir.h"
+
+namespace kh {
+namespace {
+
+struct RunResult {
+  int exitCode;
+  std::string output;
+  std::string bannerSource;
+  std::vector<std::string> log;
+};
+
+RunResult runOnce(const std::filesystem::path& storage, const std::string& contentUrl, const std::string& panelUrl,
+            const std::string& script) {
+  std::ostringstream out;
+  ScenarioOptions o;
+  o.paths = AppPaths{KAHKESHAN_APPDIR, storage};
+  o.settings = {{"content_server", contentUrl}, {"panel_server", panelUrl},
+                {"ca_file", std::string(KAHKESHAN_CERT_DIR) + "/ca.pem"}};
+  o.out = &out;
+  ScenarioRunner r(o);
+  int rc = r.runText(script);
+  RunResult run{rc, out.str(), r.app() ? r.app()->bannerSource : "", {}};
+  if (r.platform()) run.log = r.platform()->log.lines();
+  return run;
+}
+
+const char* kToMenu = "start\nsettle\ntick\nsettle\ntick 82\nexpect screen maina\n";
+
+TEST(StartupRuns, FailedFetchAfterAnEarlierSuccessKeepsAndShowsTheStoredCopy) {
+  test::TempDir storage;
+  {
+    test::DevServer server(KAHKESHAN_SAMPLE_CONTENT);
+    ASSERT_TRUE(server.started()) << server.error();
+    RunResult first = runOnce(storage.path(), server.baseUrl(), server.baseUrl(), kToMenu);
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_EQ(first.bannerSource, "storage:banner/default.jpg");
+  }
+  std::string error;
+  auto stored = files::readAll(storage / "banner/default.jpg", error);
+  ASSERT_TRUE(stored) << error;
+
+  test::DevServer failing(KAHKESHAN_SAMPLE_CONTENT,
+                          {"--fault", "/panel/storage/pictures/banners/default.jpg=cut:1000"});
+  ASSERT_TRUE(failing.started()) << failing.error();
+  RunResult second = runOnce(storage.path(), failing.baseUrl(), failing.baseUrl(), kToMenu);
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_EQ(second.bannerSource, "storage:banner/default.jpg");
+  EXPECT_EQ(files::readAll(storage / "banner/default.jpg", error).value_or(""), *stored)
+      << "a cut fetch never replaces the stored copy";
+  EXPECT_FALSE(files::exists(storage / "banner/default.jpg.part"));
+  bool logged = false;
+  for (const auto& l : second.log) logged = logged || l.rfind("LOG ERROR: ", 0) == 0;
+  EXPECT_TRUE(logged);
+}
+
+TEST(StartupRuns, PanelServerUpButContentServerDownFetchesNothing) {
+  test::TempDir storage;
+  test::DevServer panel(KAHKESHAN_SAMPLE_CONTENT);
+  ASSERT_TRUE(panel.started()) << panel.error();
+  RunResult run = runOnce(storage.path(), "https://127.0.0.1:9", panel.baseUrl(), kToMenu);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(files::exists(storage / "banner/default.jpg"));
+  EXPECT_EQ(run.bannerSource, "appdir:banner/default.jpg");
+}
+
+TEST(StartupRuns, EveryRowOfARunCarriesTheStartUpDate) {
+  test::TempDir storage;
+  RunResult run = runOnce(storage.path(), "https://127.0.0.1:9", "https://127.0.0.1:9",
+                    "start\nsettle\ntick\nexpect field position 2\n");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ostringstream out;
+  ScenarioOptions o;
+  o.paths = AppPaths{KAHKESHAN_APPDIR, storage.path()};
+  o.settings = {{"content_server", "https://127.0.0.1:9"}, {"panel_server", "https://127.0.0.1:9"}};
+  o.out = &out;
+  ScenarioRunner r(o);
+  ASSERT_EQ(r.runText("start\nsettle\ntick\n"), 0) << out.str();
+  AppShell& app = *r.app();
+  app.WriteScore("d_f1_i1", "4");
+  r.platform()->loop.advance(3 * 3600 * 1000);  // hours later, same run
+  app.WriteScore("d_f1_i1", "2");
+  app.readScore();
+  EXPECT_EQ(app.field("d_f1_i1v").value_or("?"), "2");
+  EXPECT_EQ(r.runText("expect rows \"SELECT DISTINCT Date FROM TESTS\" 1\n"
+                      "expect rows \"SELECT * FROM TESTS WHERE ID='null' AND TestID='d_f1_i1'\" 2\n"),
+            0)
+      << out.str();
+  EXPECT_EQ(r.runText("expect rows \"SELECT * FROM TESTS WHERE Date='" + app.mydate + "'\" 2\n"), 0) << out.str();
+}
+
+}  // namespace
+}  // namespace kh
