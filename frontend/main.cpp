@@ -1,12 +1,21 @@
 // kahkeshan: the app. With --headless --script FILE it runs a scenario on the virtual
 // clock without a window; otherwise it opens the window.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/app_shell.h"
 #include "app/scenario_runner.h"
+#include "build_settings.h"
+#include "frontend/renderer.h"
+#include "frontend/sdl_sound.h"
+#include "frontend/sdl_system.h"
+#include "frontend/window.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -49,6 +58,52 @@ bool parse(int argc, char** argv, Args& a) {
   return !a.headless || !a.script.empty();
 }
 
+// The app in its window, on the real clock, until it ends.
+int runWindowed(Args& a) {
+  kh::AppPaths paths = a.paths;
+  if (paths.appDir.empty()) paths.appDir = std::filesystem::path(KAHKESHAN_BUILD_DIR) / "appdir";
+  if (paths.storage.empty()) {
+    const char* home = std::getenv("HOME");
+    paths.storage = std::filesystem::path(home ? home : "/tmp") / ".local/share/kahkeshan";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(paths.storage, ec);
+  kh::Settings settings = kh::Settings::defaults();
+  for (const auto& [k, v] : a.settings)
+    if (!settings.set(k, v)) {
+      std::fprintf(stderr, "unknown setting or bad value: %s\n", k.c_str());
+      return 2;
+    }
+  std::string error;
+  auto doc = kh::Platform::loadDocument(paths, error);
+  if (!doc) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  kh::Platform platform(
+      settings, paths, std::move(*doc), /*virtualClock=*/false, /*grantStorage=*/true,
+      [](kh::Platform& p) { return std::make_unique<kh::SdlSystem>(p.loop, p.log); },
+      [](kh::Platform& p) { return std::make_unique<kh::SdlSound>(p.document, p.paths.assets(), p.log); });
+  platform.log.setEcho(true);
+  kh::AppWindow::Options options;
+  options.fullscreen = a.fullscreen;
+  auto window = kh::AppWindow::open(platform.stage, *platform.system, platform.document, paths.assets(), options, error);
+  if (!window) {
+    std::fprintf(stderr, "cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
+  kh::AppShell app(platform);
+  platform.loop.setFrameHandler([&] {
+    if (!window->pollInput()) platform.system->exitApp();
+    if (platform.system->exited()) return;
+    app.frameTick();
+    window->drawFrame();
+  });
+  app.start();
+  platform.loop.run();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +113,9 @@ int main(int argc, char** argv) {
     kh::ScenarioOptions o;
     o.paths = args.paths;
     o.settings = args.settings;
+    o.screenshot = kh::renderStageToPng;
     kh::ScenarioRunner runner(std::move(o));
     return runner.runFile(args.script);
   }
-  std::fprintf(stderr, "the window is not built yet\n");
-  return 1;
+  return runWindowed(args);
 }

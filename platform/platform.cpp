@@ -16,7 +16,7 @@ Network::Options networkOptions(const Settings& s) {
 }  // namespace
 
 Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock, bool grantStorage,
-                   std::unique_ptr<System> sys, std::unique_ptr<Sound> snd)
+                   SystemMaker makeSystem, SoundMaker makeSound)
     : settings(std::move(s)),
       paths(std::move(p)),
       clock(makeClock(virtualClock)),
@@ -26,9 +26,9 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
       timeline(document.totalPositions),
       placer(stage, document),
       net(loop, networkOptions(settings)),
-      pictures(loop),
-      system(std::move(sys)),
-      sound(std::move(snd)) {
+      pictures(loop) {
+  if (makeSystem) system = makeSystem(*this);
+  if (makeSound) sound = makeSound(*this);
   if (!system) system = std::make_unique<HeadlessSystem>(loop, log, grantStorage);
   if (!sound) sound = std::make_unique<RecordingSound>(log);
   loop.setIoSource(&net);

@@ -2,6 +2,7 @@
 // clock and event loop, the screen document with the stage and timeline it drives, the
 // network, the picture loader, sound and system calls.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,11 +24,14 @@ namespace kh {
 
 class Platform {
  public:
-  // The document must have been loaded; system and sound may be null for the headless
-  // backends (which record what they are asked to do).
+  // Makers of the system and sound backends, called once the loop and log exist; when
+  // absent the headless backends are used (they record what they are asked to do).
+  using SystemMaker = std::function<std::unique_ptr<System>(Platform&)>;
+  using SoundMaker = std::function<std::unique_ptr<Sound>(Platform&)>;
+
+  // The document must have been loaded.
   Platform(Settings settings, AppPaths paths, ScreenDocument document, bool virtualClock,
-           bool grantStorage, std::unique_ptr<System> system = nullptr,
-           std::unique_ptr<Sound> sound = nullptr);
+           bool grantStorage, SystemMaker makeSystem = nullptr, SoundMaker makeSound = nullptr);
   ~Platform();
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
