@@ -4,8 +4,13 @@
 //   kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]
 //                    [--reports FILE.sqlite] [--fault PATH=SPEC]...
 //
-// The first line on stdout is "listening on 127.0.0.1:PORT". One line per request goes to
-// stderr. SIGTERM or SIGINT stop it.
+// The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
+// free port). One line per request goes to stderr. SIGTERM or SIGINT stop it.
+// POST /sendkarnameh.php stores each form as a row of the --reports SQLite file, by default
+// reports.sqlite in the parent folder of --root.
+// Faults: --fault /PATH=SPEC for every request of that exact path, or ?fault=SPEC on any
+// request; SPEC is status:CODE, cut:BYTES, delay:MS (at most 30 s), stall (at most 60 s) or
+// refuse.
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
