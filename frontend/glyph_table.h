@@ -31,6 +31,4 @@ class GlyphTable {
   std::array<char32_t, 256> map_{};
 };
 
-void appendUtf8(std::string& out, char32_t cp);
-
 }  // namespace kh

@@ -23,6 +23,8 @@ int byteOf(char32_t cp) {
   return -1;
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -40,7 +42,6 @@ void appendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-}  // namespace
 
 std::string glyphBytes(std::string_view utf8) {
   std::string out;

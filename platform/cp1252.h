@@ -14,4 +14,7 @@ std::string glyphBytes(std::string_view utf8);
 // 0x8D, 0x8F, 0x90, 0x9D map to the same code points, as in the WHATWG table).
 std::string glyphBytesToUtf8(std::string_view bytes);
 
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t cp);
+
 }  // namespace kh

@@ -1,11 +1,9 @@
 #include "platform/screen_document.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/cp1252.h"
+#include "platform/files.h"
 
 namespace kh {
 
@@ -158,14 +156,9 @@ std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std
 }
 
 std::optional<ScreenDocument> ScreenDocument::load(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file.string();
-    return std::nullopt;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), error);
+  auto text = files::readAll(file, error);
+  if (!text) return std::nullopt;
+  return parse(*text, error);
 }
 
 const PositionSpec* ScreenDocument::position(int n) const {
