@@ -106,19 +106,6 @@ TEST_F(LoopTest, PostedEventsRunInOrderBeforeTimeMoves) {
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "posted by first", "delay"}));
 }
 
-TEST_F(LoopTest, DelayScheduledForAScreenStillRunsAfterTheScreenChanged) {
-  // The loop knows nothing of screens: a delayed call runs against whatever state holds
-  // when it fires, so its owner must look the state up then (a hidden message box on the
-  // screen that was left is simply not found).
-  std::string screen = "PLANET5";
-  std::string hiddenOn;
-  loop.delay(3000, [&] { hiddenOn = screen; });
-  loop.advance(1000);
-  screen = "maina";
-  loop.advance(2000);
-  EXPECT_EQ(hiddenOn, "maina");
-}
-
 TEST_F(LoopTest, QuitStopsTheRunningLoop) {
   RealClock real;
   EventLoop live(real, 60);

@@ -4,6 +4,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/display.h"
+#include "platform/event_loop.h"
 #include "platform/screen_document.h"
 #include "platform/timeline.h"
 
@@ -139,6 +140,37 @@ TEST(ScreenPlacer, ControlsLeaveWithTheirSpanAndCodeOwnedOnesStay) {
   t.gotoAndStop(6);
   EXPECT_FALSE(stage.root().child("box")->visible) << "a screen is rebuilt on every entry";
   EXPECT_FALSE(stage.root().child("back"));
+}
+
+TEST(ScreenPlacer, DelayThatFiresAfterItsScreenWasLeftFindsNothingToChange) {
+  // A message box is shown on one screen with a delayed hide; the pupil leaves before the
+  // delay fires. The hide looks its control up when it runs, finds none on the new screen,
+  // and the next visit starts from the document's state again.
+  ScreenDocument d = parsed();
+  Stage stage(d.width, d.height);
+  Timeline t(d.totalPositions);
+  ScreenPlacer placer(stage, d);
+  t.setArriveHook([&](int from, int to) { placer.arrive(from, to); });
+  for (const auto& [n, spec] : d.positions) t.setLabel(n, spec.label);
+  VirtualClock clock;
+  EventLoop loop(clock, 30);
+
+  ASSERT_TRUE(t.gotoAndStop("menu"));
+  std::weak_ptr<Control> shownBox = stage.root().childShared("box");
+  stage.root().child("box")->visible = true;
+  bool ran = false;
+  loop.delay(3000, [&] {
+    ran = true;
+    if (Control* box = stage.root().child("box")) box->visible = false;
+  });
+  loop.advance(1000);
+  ASSERT_TRUE(t.gotoAndStop("book"));
+  EXPECT_TRUE(shownBox.expired()) << "the left screen's controls are gone";
+  loop.advance(2000);
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(stage.root().child("back")->visible) << "the new screen is untouched";
+  t.gotoAndStop("menu");
+  EXPECT_FALSE(stage.root().child("box")->visible);
 }
 
 TEST(Display, BindingTheSameHandlerTwiceHasNoEffect) {
