@@ -18,11 +18,33 @@ SDL_Color toColor(std::uint32_t argb) {
                    static_cast<Uint8>(argb >> 24)};
 }
 
+// True when every pixel of the surface is fully opaque, so it can be copied without
+// blending (much cheaper for the software renderer, e.g. for full-screen backgrounds).
+bool fullyOpaque(SDL_Surface* s) {
+  if (!s->format->Amask) return true;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (!argb) return false;
+  bool opaque = true;
+  SDL_LockSurface(argb);
+  for (int y = 0; y < argb->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                      static_cast<std::ptrdiff_t>(y) * argb->pitch);
+    for (int x = 0; x < argb->w; ++x)
+      if ((row[x] >> 24) != 0xff) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  return opaque;
+}
+
 SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s) {
   if (!s) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
   if (t) {
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, fullyOpaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
   return t;
@@ -42,6 +64,8 @@ bool intersects(const SDL_FRect& a, const SDL_FRect& b) {
 Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir)
     : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)) {
   if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG)) reportOnce(std::string("IMG_Init: ") + IMG_GetError());
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 Renderer::~Renderer() { clearCaches(); }
@@ -51,6 +75,9 @@ void Renderer::clearCaches() {
     if (t.tex) SDL_DestroyTexture(t.tex);
   for (auto& [k, t] : texts_)
     if (t.t.tex) SDL_DestroyTexture(t.t.tex);
+  for (auto& [k, t] : scaledArt_)
+    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
+  scaledArt_.clear();
   for (auto& [k, t] : images_)
     if (t.t.tex) SDL_DestroyTexture(t.t.tex);
   art_.clear();
@@ -119,6 +146,19 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
     }
     if (!drew && !c.art.empty()) {
       if (const Tex* t = artFor(c)) {
+        int dw = static_cast<int>(std::lround(rect.w)), dh = static_cast<int>(std::lround(rect.h));
+        if (software_ && (dw != t->w || dh != t->h)) {
+          // Stretched once per drawn size, then copied pixel for pixel.
+          std::string framed = c.art + "#" + std::to_string(c.frame);
+          const std::string& key = doc_.art.count(framed) ? framed : c.art;
+          if (const Tex* scaled = artAtSize(key, *t, dw, dh)) {
+            t = scaled;
+            rect.x = std::round(rect.x);
+            rect.y = std::round(rect.y);
+            rect.w = static_cast<float>(dw);
+            rect.h = static_cast<float>(dh);
+          }
+        }
         SDL_RenderCopyF(r_, t->tex, nullptr, &rect);
         drew = true;
       }
@@ -156,6 +196,35 @@ const Renderer::Tex* Renderer::artFor(const Control& c) {
     }
   }
   return artTexture(c.art);
+}
+
+const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natural, int w, int h) {
+  // Very large or tiny targets are left to the renderer's own stretching.
+  if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || natural.w <= 0 || natural.h <= 0) return nullptr;
+  std::string sizedKey = key + "@" + std::to_string(w) + "x" + std::to_string(h);
+  auto it = scaledArt_.find(sizedKey);
+  if (it != scaledArt_.end()) {
+    it->second.lastUse = frameNo_;
+    return it->second.t.tex ? &it->second.t : nullptr;
+  }
+  CachedTex entry;
+  entry.lastUse = frameNo_;
+  auto file = doc_.art.find(key);
+  if (file != doc_.art.end()) {
+    SDL_Surface* loaded = IMG_Load((assets_ / file->second).string().c_str());
+    SDL_Surface* src = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_Surface* dst = src ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+    if (dst && SDL_SoftStretchLinear(src, nullptr, dst, nullptr) == 0) {
+      entry.t.tex = textureFrom(r_, dst);
+      entry.t.w = w;
+      entry.t.h = h;
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(loaded);
+  }
+  auto& slot = scaledArt_[sizedKey] = entry;
+  return slot.t.tex ? &slot.t : nullptr;
 }
 
 const Renderer::Tex* Renderer::artTexture(const std::string& key) {
@@ -238,7 +307,7 @@ const Renderer::Tex* Renderer::textTexture(const Control& c, int pixelSize) {
   } else {
     s = renderUtf8Line(fonts_.get(fontFile(c.font), pixelSize), c.text, color);
   }
-  TextTex entry;
+  CachedTex entry;
   entry.lastUse = frameNo_;
   if (s) {
     entry.t.tex = textureFrom(r_, s);
@@ -326,16 +395,25 @@ void Renderer::drawMoviePlaceholder(const Control& c, const SDL_FRect& r) {
   }
 }
 
-void Renderer::trimTextCache() {
-  if (texts_.size() <= 512) return;
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (frameNo_ - it->second.lastUse > 2) {
+namespace {
+// Drops entries not drawn in the last few frames once a cache holds more than limit.
+void trimUnused(std::unordered_map<std::string, Renderer::CachedTex>& cache, std::uint64_t frameNo,
+                std::size_t limit) {
+  if (cache.size() <= limit) return;
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (frameNo - it->second.lastUse > 2) {
       if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-      it = texts_.erase(it);
+      it = cache.erase(it);
     } else {
       ++it;
     }
   }
+}
+}  // namespace
+
+void Renderer::trimTextCache() {
+  trimUnused(texts_, frameNo_, 512);
+  trimUnused(scaledArt_, frameNo_, 256);
 }
 
 OffscreenRenderer::OffscreenRenderer(const ScreenDocument& doc, const std::filesystem::path& assetsDir) {

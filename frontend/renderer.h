@@ -48,15 +48,17 @@ class Renderer {
   // Drops every cached texture (e.g. after the assets changed).
   void clearCaches();
 
- private:
-  struct Tex {
+ struct Tex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
   };
-  struct TextTex {
+  // A texture made for one use (a text line, art at one size) and the frame it was last drawn.
+  struct CachedTex {
     Tex t;
     std::uint64_t lastUse = 0;
   };
+
+ private:
   struct ImageTex {
     std::weak_ptr<const Image> image;
     Tex t;
@@ -65,6 +67,9 @@ class Renderer {
   void drawControl(const Control& c, double ox, double oy, double sx, double sy);
   const Tex* artFor(const Control& c);
   const Tex* artTexture(const std::string& key);
+  // The art drawn at (w, h) output pixels: the software renderer would stretch it on
+  // every frame, so it keeps a copy stretched once per drawn size.
+  const Tex* artAtSize(const std::string& key, const Tex& natural, int w, int h);
   const Tex* imageTexture(const std::shared_ptr<const Image>& image);
   const Tex* textTexture(const Control& c, int pixelSize);
   void drawText(const Control& c, const SDL_FRect& r, double sy);
@@ -84,7 +89,9 @@ class Renderer {
   int drawn_ = 0;
   std::uint64_t frameNo_ = 0;
   std::unordered_map<std::string, Tex> art_;  // null texture: the file failed to load
-  std::unordered_map<std::string, TextTex> texts_;
+  std::unordered_map<std::string, CachedTex> scaledArt_;
+  bool software_ = false;
+  std::unordered_map<std::string, CachedTex> texts_;
   std::unordered_map<const Image*, ImageTex> images_;
 };
 
