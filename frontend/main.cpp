@@ -1,5 +1,6 @@
 // kahkeshan: the app. With --headless --script FILE it runs a scenario on the virtual
 // clock without a window; otherwise it opens the window.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,13 +24,14 @@ struct Args {
   bool headless = false;
   bool fullscreen = false;
   std::string script;
+  std::string windowPicture;  // the window's picture, saved every few seconds and at the end
   kh::AppPaths paths;
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: kahkeshan [--fullscreen] [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
+               "usage: kahkeshan [--fullscreen] [--window-picture FILE.png] [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
                "       kahkeshan --headless --script FILE [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n");
   return 2;
 }
@@ -46,6 +48,7 @@ bool parse(int argc, char** argv, Args& a) {
     if (s == "--headless") a.headless = true;
     else if (s == "--fullscreen") a.fullscreen = true;
     else if (s == "--script") { if (!value(a.script)) return false; }
+    else if (s == "--window-picture") { if (!value(a.windowPicture)) return false; }
     else if (s == "--storage") { if (!value(v)) return false; a.paths.storage = v; }
     else if (s == "--appdir") { if (!value(v)) return false; a.paths.appDir = v; }
     else if (s == "--set") {
@@ -58,7 +61,10 @@ bool parse(int argc, char** argv, Args& a) {
   return !a.headless || !a.script.empty();
 }
 
-// The app in its window, on the real clock, until it ends.
+volatile std::sig_atomic_t gStopRequested = 0;
+void requestStop(int) { gStopRequested = 1; }
+
+// The app in its window, on the real clock, until it ends (also on SIGINT or SIGTERM).
 int runWindowed(Args& a) {
   kh::AppPaths paths = a.paths;
   if (paths.appDir.empty()) paths.appDir = std::filesystem::path(KAHKESHAN_BUILD_DIR) / "appdir";
@@ -93,14 +99,27 @@ int runWindowed(Args& a) {
     return 1;
   }
   kh::AppShell app(platform);
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
   platform.loop.setFrameHandler([&] {
-    if (!window->pollInput()) platform.system->exitApp();
+    if (!window->pollInput() || gStopRequested) platform.system->exitApp();
     if (platform.system->exited()) return;
     app.frameTick();
     window->drawFrame();
   });
+  // Under a virtual display nobody sees the window: its picture is saved to a file instead.
+  std::unique_ptr<kh::RepeatingTimer> pictureTimer;
+  auto savePicture = [&] {
+    std::string why;
+    if (!window->screenshot(a.windowPicture, why)) std::fprintf(stderr, "cannot save the window's picture: %s\n", why.c_str());
+  };
+  if (!a.windowPicture.empty()) {
+    pictureTimer = platform.loop.makeTimer(2000, savePicture);
+    pictureTimer->start();
+  }
   app.start();
   platform.loop.run();
+  if (!a.windowPicture.empty()) savePicture();
   return 0;
 }
 

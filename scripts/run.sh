@@ -21,7 +21,9 @@ app=("$build/kahkeshan" --storage "$storage" --appdir "$build/appdir"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "${app[@]}"
 else
-  echo "No display: running under Xvfb on :99. To watch it, run a VNC server on that display"
-  echo "(e.g. x11vnc -display :99) or take screenshots with: xwd -root -display :99 | convert xwd:- shot.png"
-  xvfb-run -n 99 -s "-screen 0 1280x800x24" "${app[@]}"
+  shot="$build/window.png"
+  echo "No display: running under a virtual display (Xvfb). The window's picture is saved to"
+  echo "$shot every 2 seconds; open it to see the app. Stop with Ctrl-C. To watch it live,"
+  echo "run this on a machine with a display, or point a VNC server (e.g. x11vnc) at the virtual display."
+  xvfb-run -a -s "-screen 0 1280x800x24" "${app[@]}" --window-picture "$shot"
 fi
