@@ -26,9 +26,9 @@ void AppShell::bindSetups() {
   t.setSetup(t.positionOf("loader"), [this] { setupPlayerScreen(); });
   // Book screens, lesson screens and their pages, and the report card bind their back
   // control; their own behaviour is added by their subsystems.
-  for (const auto& [n, spec] : p_.document.positions) {
-    if (t.hasSetup(n) || spec.label.empty()) continue;
-    const std::string& l = spec.label;
+  for (const auto& [n, entry] : p_.document.positions) {
+    if (t.hasSetup(n) || entry.label.empty()) continue;
+    const std::string& l = entry.label;
     bool book = l.rfind("PLANET", 0) == 0;
     bool lesson = l.size() >= 2 && l[0] == 'p' && l[1] >= '1' && l[1] <= '8';
     if (book || lesson || l == "karnameh") t.setSetup(n, [this] { setupBackOnly(); });

@@ -32,7 +32,7 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
   if (!system) system = std::make_unique<HeadlessSystem>(loop, log, grantStorage);
   if (!sound) sound = std::make_unique<RecordingSound>(log);
   loop.setIoSource(&net);
-  for (const auto& [n, spec] : document.positions) timeline.setLabel(n, spec.label);
+  for (const auto& [n, entry] : document.positions) timeline.setLabel(n, entry.label);
   timeline.setArriveHook([this](int from, int to) { placer.arrive(from, to); });
 }
 

@@ -117,8 +117,8 @@ std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std
       if (v.is_string()) target[k] = v.get<std::string>();
   }
   if (auto it = doc.find("symbols"); it != doc.end() && it->is_object()) {
-    for (auto& [name, spec] : it->items()) {
-      auto c = parseControl(spec, error, 0, name);
+    for (auto& [name, entry] : it->items()) {
+      auto c = parseControl(entry, error, 0, name);
       if (!c) return std::nullopt;
       d.symbols[name] = c;
     }
@@ -134,8 +134,8 @@ std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std
       error = "a position number is out of range";
       return std::nullopt;
     }
-    PositionSpec& spec = d.positions[n];
-    spec.label = str(p, "label");
+    PositionSpec& entry = d.positions[n];
+    entry.label = str(p, "label");
     int until = static_cast<int>(num(p, "until", n));
     if (auto cs = p.find("controls"); cs != p.end()) {
       if (!cs->is_array()) {
@@ -147,7 +147,7 @@ std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std
         if (!c) return std::nullopt;
         c->placedFrom = n;
         c->placedUntil = static_cast<int>(num(cj, "until", until));
-        spec.controls.push_back(c);
+        entry.controls.push_back(c);
       }
     }
     if (n > d.totalPositions) d.totalPositions = n;
@@ -187,9 +187,9 @@ void ScreenPlacer::arrive(int, int to) {
   for (Control* c : leaving) root.removeChild(c);
   for (const auto& c : root.children())
     if (c->placedFrom != 0) ++placedCount;
-  const PositionSpec* spec = doc_.position(to);
-  if (!spec) return;
-  for (const auto& proto : spec->controls) {
+  const PositionSpec* entry = doc_.position(to);
+  if (!entry) return;
+  for (const auto& proto : entry->controls) {
     // A control that spans from an earlier position is already there.
     bool present = false;
     for (const auto& c : root.children())

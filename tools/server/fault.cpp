@@ -14,13 +14,13 @@ std::optional<std::int64_t> number(std::string_view s) {
 }
 }  // namespace
 
-std::optional<Fault> parseFault(std::string_view spec) {
-  if (spec == "stall") return Fault{Fault::Kind::Stall, 0};
-  if (spec == "refuse") return Fault{Fault::Kind::Refuse, 0};
-  auto colon = spec.find(':');
+std::optional<Fault> parseFault(std::string_view entry) {
+  if (entry == "stall") return Fault{Fault::Kind::Stall, 0};
+  if (entry == "refuse") return Fault{Fault::Kind::Refuse, 0};
+  auto colon = entry.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  std::string_view name = spec.substr(0, colon);
-  auto v = number(spec.substr(colon + 1));
+  std::string_view name = entry.substr(0, colon);
+  auto v = number(entry.substr(colon + 1));
   if (!v) return std::nullopt;
   if (name == "status") {
     if (*v < 100 || *v > 599) return std::nullopt;

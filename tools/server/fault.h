@@ -18,7 +18,7 @@ constexpr std::int64_t kMaxStallMs = 60000;
 constexpr std::int64_t kStallPrefixBytes = 16;  // bytes sent before a stall
 
 // "status:CODE", "cut:N", "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse".
-std::optional<Fault> parseFault(std::string_view spec);
+std::optional<Fault> parseFault(std::string_view entry);
 std::string describeFault(const Fault& f);
 
 }  // namespace khs

@@ -2,14 +2,14 @@
 // reachability root and the report endpoint, and injects faults for tests.
 //
 //   kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]
-//                    [--reports FILE.sqlite] [--fault PATH=SPEC]...
+//                    [--reports FILE.sqlite] [--fault PATH=FAULT]...
 //
 // The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
 // free port). One line per request goes to stderr. SIGTERM or SIGINT stop it.
 // POST /sendkarnameh.php stores each form as a row of the --reports SQLite file, by default
 // reports.sqlite in the parent folder of --root.
-// Faults: --fault /PATH=SPEC for every request of that exact path, or ?fault=SPEC on any
-// request; SPEC is status:CODE, cut:BYTES, delay:MS (at most 30 s), stall (at most 60 s) or
+// Faults: --fault /PATH=FAULT for every request of that exact path, or ?fault=FAULT on any
+// request; FAULT is status:CODE, cut:BYTES, delay:MS (at most 30 s), stall (at most 60 s) or
 // refuse.
 #include <httplib.h>
 #include <pthread.h>
@@ -34,7 +34,7 @@ using khs::Fault;
 
 std::optional<Fault> faultFor(const khs::ServerOptions& opts, const httplib::Request& req) {
   if (req.has_param("fault")) {
-    // A bad spec in the query is answered as a client error by the caller.
+    // A bad entry in the query is answered as a client error by the caller.
     return khs::parseFault(req.get_param_value("fault"));
   }
   auto it = opts.faults.find(req.path);
@@ -42,13 +42,13 @@ std::optional<Fault> faultFor(const khs::ServerOptions& opts, const httplib::Req
   return std::nullopt;
 }
 
-// Faults that replace the answer: a status, a dropped connection or a bad spec. A delay
+// Faults that replace the answer: a status, a dropped connection or a bad entry. A delay
 // waits here and lets the answer follow. Runs inside the handlers, after httplib has read
 // the request body, so a kept-alive connection stays in step.
 bool answeredByFault(const httplib::Request& req, httplib::Response& res, const std::optional<Fault>& fault) {
   if (req.has_param("fault") && !fault) {
     res.status = 400;
-    res.set_content("bad fault spec\n", "text/plain");
+    res.set_content("bad fault entry\n", "text/plain");
     return true;
   }
   if (!fault) return false;

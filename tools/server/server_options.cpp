@@ -7,8 +7,8 @@ namespace khs {
 
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
-         "                        [--reports FILE.sqlite] [--fault PATH=SPEC]...\n"
-         "  SPEC: status:CODE | cut:BYTES | delay:MS | stall | refuse\n"
+         "                        [--reports FILE.sqlite] [--fault PATH=FAULT]...\n"
+         "  FAULT: status:CODE | cut:BYTES | delay:MS | stall | refuse\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }
 
@@ -52,12 +52,12 @@ std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& 
       if (!value(v)) return std::nullopt;
       auto eq = v.find('=');
       if (eq == std::string::npos || eq == 0 || v[0] != '/') {
-        error = "bad --fault (want /PATH=SPEC): " + v;
+        error = "bad --fault (want /PATH=FAULT): " + v;
         return std::nullopt;
       }
       auto fault = parseFault(v.substr(eq + 1));
       if (!fault) {
-        error = "bad fault spec: " + v.substr(eq + 1);
+        error = "bad fault entry: " + v.substr(eq + 1);
         return std::nullopt;
       }
       o.faults[v.substr(0, eq)] = *fault;

@@ -182,8 +182,8 @@ void planet(Canvas& c, int n) {
             float lam = std::max(0.0f, -0.5f * u - 0.55f * v + 0.67f * z);
             float shade = 0.4f + 0.7f * lam;
             Rgba lit{std::min(1.0f, col.r * shade), std::min(1.0f, col.g * shade), std::min(1.0f, col.b * shade), 1};
-            float spec = std::pow(std::max(0.0f, lam), 24.0f);
-            return lighter(lit, spec * 0.5f);
+            float entry = std::pow(std::max(0.0f, lam), 24.0f);
+            return lighter(lit, entry * 0.5f);
           });
   // A bright rim keeps the planet readable on dark skies.
   c.ring(cx, cy, r - 1.5f, 3, withAlpha(lighter(base, 0.5f), 0.5f));

@@ -151,7 +151,7 @@ TEST(ScreenPlacer, DelayThatFiresAfterItsScreenWasLeftFindsNothingToChange) {
   Timeline t(d.totalPositions);
   ScreenPlacer placer(stage, d);
   t.setArriveHook([&](int from, int to) { placer.arrive(from, to); });
-  for (const auto& [n, spec] : d.positions) t.setLabel(n, spec.label);
+  for (const auto& [n, entry] : d.positions) t.setLabel(n, entry.label);
   VirtualClock clock;
   EventLoop loop(clock, 30);
 
