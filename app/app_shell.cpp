@@ -24,24 +24,16 @@ void AppShell::bindSetups() {
   t.setSetup(2, [this] { setupPosition2(); });
   t.setSetup(t.positionOf("maina"), [this] { setupMainMenu(); });
   t.setSetup(t.positionOf("loader"), [this] { setupPlayerScreen(); });
-  // Book screens, lesson screens and their pages, and the report card bind their back
-  // control; their own behaviour is added by their subsystems.
-  for (const auto& [n, entry] : p_.document.positions) {
-    if (t.hasSetup(n) || entry.label.empty()) continue;
-    const std::string& l = entry.label;
-    bool book = l.rfind("PLANET", 0) == 0;
-    bool lesson = l.size() >= 2 && l[0] == 'p' && l[1] >= '1' && l[1] <= '8';
-    if (book || lesson || l == "karnameh") t.setSetup(n, [this] { setupBackOnly(); });
-  }
-  // Positions between a lesson's first page and the next label are its later pages.
+  // Book screens, lesson screens and their later pages, and the report card bind their
+  // back control; their own behaviour is added by their subsystems. A position without a
+  // label of its own belongs to the screen of the nearest label before it.
+  std::string label;
   for (int n = 1; n <= t.totalPositions(); ++n) {
-    if (t.hasSetup(n) || !t.labelAt(n).empty()) continue;
-    std::string l = [&] {
-      for (int k = n; k >= 1; --k)
-        if (!t.labelAt(k).empty()) return t.labelAt(k);
-      return std::string();
-    }();
-    if (l.size() >= 2 && l[0] == 'p' && p_.document.position(n)) t.setSetup(n, [this] { setupBackOnly(); });
+    if (!t.labelAt(n).empty()) label = t.labelAt(n);
+    if (t.hasSetup(n) || label.empty() || !p_.document.position(n)) continue;
+    bool book = label.rfind("PLANET", 0) == 0;
+    bool lesson = label.size() >= 2 && label[0] == 'p' && label[1] >= '1' && label[1] <= '8';
+    if (book || lesson || label == "karnameh") t.setSetup(n, [this] { setupBackOnly(); });
   }
 }
 

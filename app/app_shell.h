@@ -52,6 +52,7 @@ class AppShell {
   std::string currentLabel() const { return p_.timeline.currentLabel(); }
   // Binds a control of the current screen, by name, to a named handler.
   void bindClick(const std::string& control, const std::string& handler);
+  void bindClick(Control* control, const std::string& handler);
 
   // ---- main menu (app/main_menu.cpp)
   void setupMainMenu();

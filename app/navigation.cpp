@@ -52,7 +52,10 @@ void AppShell::home_Clicked() {
 }
 
 void AppShell::bindClick(const std::string& control, const std::string& handler) {
-  Control* c = p_.stage.root().find(control);
+  bindClick(p_.stage.root().find(control), handler);
+}
+
+void AppShell::bindClick(Control* c, const std::string& handler) {
   if (!c) return;
   c->bind(PointerEventType::Click, handler, [this, handler](const PointerEvent&) { p_.handlers.call(handler); });
 }

@@ -8,13 +8,9 @@ void AppShell::setupBackOnly() { bindClick("back", "back_Clicked"); }
 
 void AppShell::setupPlayerScreen() {
   p_.timeline.stop();
-  bindClick("panel_mc.back", "back_Clicked");
-  if (Control* panel = p_.stage.root().child("panel_mc"))
-    if (Control* b = panel->child("back"))
-      b->bind(PointerEventType::Click, "back_Clicked", [this](const PointerEvent&) { back_Clicked(); });
-  for (const auto& c : p_.stage.root().children())
-    if (c->name() == "back")
-      c->bind(PointerEventType::Click, "back_Clicked", [this](const PointerEvent&) { back_Clicked(); });
+  // The panel's own back control and the screens' shared one both lead back.
+  Control& root = p_.stage.root();
+  for (Control* back : {root.child("panel_mc.back"), root.child("back")}) bindClick(back, "back_Clicked");
 }
 
 }  // namespace kh

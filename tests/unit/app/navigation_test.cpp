@@ -161,6 +161,15 @@ TEST_F(ShellTest, EveryScreenOfTheMapHasItsLabelAndBackControl) {
     ASSERT_TRUE(back) << label;
     EXPECT_TRUE(back->hasHandler(PointerEventType::Click, "back_Clicked")) << label;
   }
+  go("loader");
+  Control* panelBack = platform->stage.root().child("panel_mc.back");
+  ASSERT_TRUE(panelBack);
+  EXPECT_TRUE(panelBack->hasHandler(PointerEventType::Click, "back_Clicked")) << "the player panel's own back";
+  for (const char* page : {"k_qoran", "k_riazi"}) {
+    go(page);
+    Control* none = platform->stage.root().child("back");
+    EXPECT_TRUE(!none || !none->hasAnyHandler()) << page << " binds no back control";
+  }
 }
 
 }  // namespace
