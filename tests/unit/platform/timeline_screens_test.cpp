@@ -115,13 +115,19 @@ TEST(ScreenDocument, RejectsBrokenDocumentsWithAReason) {
   }
 }
 
-TEST(ScreenPlacer, ControlsLeaveWithTheirSpanAndCodeOwnedOnesStay) {
+// The document's screens on a stage, driven by a timeline with the document's labels.
+struct PlacedScreens : ::testing::Test {
   ScreenDocument d = parsed();
-  Stage stage(d.width, d.height);
-  Timeline t(d.totalPositions);
-  ScreenPlacer placer(stage, d);
-  t.setArriveHook([&](int from, int to) { placer.arrive(from, to); });
+  Stage stage{d.width, d.height};
+  Timeline t{d.totalPositions};
+  ScreenPlacer placer{stage, d};
+  void SetUp() override {
+    t.setArriveHook([this](int from, int to) { placer.arrive(from, to); });
+    for (const auto& [n, entry] : d.positions) t.setLabel(n, entry.label);
+  }
+};
 
+TEST_F(PlacedScreens, ControlsLeaveWithTheirSpanAndCodeOwnedOnesStay) {
   t.gotoAndStop(2);
   Control* txt = stage.root().child("loader_txt");
   ASSERT_TRUE(txt);
@@ -142,16 +148,10 @@ TEST(ScreenPlacer, ControlsLeaveWithTheirSpanAndCodeOwnedOnesStay) {
   EXPECT_FALSE(stage.root().child("back"));
 }
 
-TEST(ScreenPlacer, DelayThatFiresAfterItsScreenWasLeftFindsNothingToChange) {
+TEST_F(PlacedScreens, DelayThatFiresAfterItsScreenWasLeftFindsNothingToChange) {
   // A message box is shown on one screen with a delayed hide; the pupil leaves before the
   // delay fires. The hide looks its control up when it runs, finds none on the new screen,
   // and the next visit starts from the document's state again.
-  ScreenDocument d = parsed();
-  Stage stage(d.width, d.height);
-  Timeline t(d.totalPositions);
-  ScreenPlacer placer(stage, d);
-  t.setArriveHook([&](int from, int to) { placer.arrive(from, to); });
-  for (const auto& [n, entry] : d.positions) t.setLabel(n, entry.label);
   VirtualClock clock;
   EventLoop loop(clock, 30);
 
