@@ -90,9 +90,10 @@ void AppShell::setupPosition2() {
   bgLoader = std::make_shared<PictureLoader>(p_.loop);
   auto stored = store_.imageFile();
   // A stored copy that exists is preferred to the shipped picture, whether or not it loads.
-  auto picture = files::exists(stored) ? stored : p_.paths.appDir / "banner" / "default.jpg";
+  const bool haveStored = files::exists(stored);
+  auto picture = haveStored ? stored : p_.paths.appDir / "banner" / "default.jpg";
   // Which copy is shown, for the log and for tests: "storage:" or "appdir:" and the path.
-  bannerSource = files::exists(stored) ? "storage:banner/" + store_.banner() : "appdir:banner/default.jpg";
+  bannerSource = haveStored ? "storage:banner/" + store_.banner() : "appdir:banner/default.jpg";
   bgLoader->load(picture, [this](std::shared_ptr<const Image> img, const std::string& error) {
     onCompleteHandler(std::move(img), error);
   });
