@@ -89,6 +89,8 @@ TEST_F(NetworkTest, FormPostLandsInTheReportStoreWithEveryCharacterKept) {
 
   auto rows = readReports(tmp / "reports.sqlite");
   ASSERT_EQ(rows.size(), 2u);
+  // The two posts run at the same time, so they may reach the server in either order.
+  if (rows[0].id1 != "17") std::swap(rows[0], rows[1]);
   EXPECT_EQ(rows[0].id1, "17");
   EXPECT_EQ(rows[0].kar1, "0,4,3,0");
   EXPECT_EQ(rows[0].grade1, "zir04");
