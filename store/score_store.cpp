@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files.h"
 #include "store/banner_name.h"
 #include "store/date_text.h"
 #include "store/score_queries.h"
@@ -24,9 +25,7 @@ void ScoreStore::initdb() {
   sqlStatement_.reset();
   sqlConn_ = std::make_unique<sql::Database>();
 
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(workingCopy(), ec);
-  if (!exists) {
+  if (!files::exists(workingCopy())) {
     log_.trace("no DB file.. Start Coping");
     if (!copyShippedFile()) {
       // Opening now would leave an empty file without tables that a later start would
@@ -46,22 +45,11 @@ void ScoreStore::initdb() {
 }
 
 bool ScoreStore::copyShippedFile() {
-  // Copy to a temporary name and rename, so a cut copy never looks like a working copy.
-  const std::filesystem::path target = workingCopy();
-  const std::filesystem::path part = target.string() + ".part";
-  std::error_code ec;
-  std::filesystem::create_directories(target.parent_path(), ec);
-  if (!ec)
-    std::filesystem::copy_file(shippedCopy(), part,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-  if (!ec) std::filesystem::rename(part, target, ec);
-  if (ec) {
-    log_.trace("DB copy failed: " + ec.message());
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    return false;
-  }
-  return true;
+  // Through a temporary name and a rename, so a cut copy never looks like a working copy.
+  std::string error;
+  if (files::copyAtomic(shippedCopy(), workingCopy(), error)) return true;
+  log_.trace("DB copy failed: " + error);
+  return false;
 }
 
 void ScoreStore::connOpenHandler() {
