@@ -1,7 +1,5 @@
 #include "app/scenario_runner.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "platform/cp1252.h"
 #include "build_settings.h"
 #include "platform/platform.h"
+#include "store/sqlite_db.h"
 
 namespace kh {
 
@@ -489,23 +488,19 @@ bool ScenarioRunner::expect(const std::vector<std::string>& w, std::string& why)
       why = "bad row count '" + arg(3) + "'";
       return false;
     }
-    fs::path db = storage_ / "db" / "mirel.idf";
-    sqlite3* conn = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      why = "cannot open the working database";
-      sqlite3_close(conn);
+    sql::Database db;
+    if (!db.open(storage_ / "db" / "mirel.idf", sql::Database::Mode::ReadWrite)) {
+      why = "cannot open the working database: " + db.lastError();
       return false;
     }
-    sqlite3_stmt* st = nullptr;
+    sql::Statement st = db.prepare(arg(2));
     long long rows = 0;
-    bool ok = sqlite3_prepare_v2(conn, arg(2).c_str(), -1, &st, nullptr) == SQLITE_OK;
-    int rc = SQLITE_DONE;
-    while (ok && (rc = sqlite3_step(st)) == SQLITE_ROW) ++rows;
-    if (ok && rc != SQLITE_DONE) ok = false;
-    if (!ok) why = std::string("query failed: ") + sqlite3_errmsg(conn);
-    sqlite3_finalize(st);
-    sqlite3_close(conn);
-    if (!ok) return false;
+    sql::Statement::Step step = st.valid() ? st.step() : sql::Statement::Step::Error;
+    for (; step == sql::Statement::Step::Row; step = st.step()) ++rows;
+    if (step == sql::Statement::Step::Error) {
+      why = "query failed: " + db.lastError();
+      return false;
+    }
     if (rows == want) return true;
     why = "query gave " + std::to_string(rows) + " rows, expected " + arg(3);
     return false;
