@@ -1,29 +1,32 @@
 #include "app/app_shell.h"
 
-#include <cmath>
-#include <sstream>
+#include <algorithm>
 
-#include "content/catalogue.h"
+#include "store/date_text.h"
 
 namespace kh {
 
 AppShell::AppShell(Platform& platform)
-    : p_(platform), store_(platform.log, platform.paths.appDir, platform.paths.storage) {
-  bindSetups();
+    : p_(platform),
+      store_(platform.log, platform.paths.appDir, platform.paths.storage),
+      contentRoot_(platform.paths.storage),
+      player_(platform, *this),
+      grading_(platform, player_, store_),
+      lessonScreens_(platform, grading_, store_),
+      startup_(platform, store_),
+      menu_(platform, store_, startup_) {
   registerHandlers();
+  bindSetups();
 }
 
-AppShell::~AppShell() {
-  if (bannerProbe_) bannerProbe_->cancel();
-  if (bannerDownload_) bannerDownload_->cancel();
-}
+AppShell::~AppShell() = default;
 
 void AppShell::bindSetups() {
   Timeline& t = p_.timeline;
-  t.setSetup(1, [this] { setupPosition1(); });
+  t.setSetup(1, [this] { startup_.setupPosition1(); });
   t.setSetup(2, [this] { setupPosition2(); });
-  t.setSetup(t.positionOf("maina"), [this] { setupMainMenu(); });
-  t.setSetup(t.positionOf("loader"), [this] { setupPlayerScreen(); });
+  t.setSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
+  t.setSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
   // Book screens, lesson screens and their later pages, and the report card bind their
   // back control; their own behaviour is added by their subsystems. A position without a
   // label of its own belongs to the screen of the nearest label before it.
@@ -42,16 +45,30 @@ void AppShell::registerHandlers() {
   h.add("back_Clicked", [this] { back_Clicked(); });
   h.add("home_Clicked", [this] { home_Clicked(); });
   h.add("exitApp", [this] { exitApp(); });
-  h.add("removeBgLoader", [this] { removeBgLoader(); });
-  h.add("loading", [this] { loading(); });
-  h.add("timerListener", [this] { timerListener(); });
-  h.add("initdb", [this] { initdb(); });
-  h.add("connOpenHandler", [this] { connOpenHandler(); });
-  h.add("errorHandler", [this] { errorHandler(); });
-  h.add("readScore", [this] { readScore(); });
-  h.add("readUser", [this] { readUser(); });
-  h.add("fetchBanner", [this] { fetchBanner(); });
+  store_.registerHandlers(h);
+  player_.registerHandlers(h);
+  startup_.registerHandlers(h);
 }
+
+void AppShell::setupPosition2() {
+  menu_.setIndex(0);
+  lessonIds_.fill();
+  contentRoot_.set();
+  startup_.loadBanner();
+  const std::string mydate = formatLocalDateText(std::chrono::system_clock::now());
+  store_.setDate(mydate);
+  p_.log.trace(mydate);
+  startup_.attachLoading();
+  store_.initdb();
+  player_.clock().create();
+  grading_.resetResult();
+  player_.createRewardLoader();
+  p_.stage.keyListeners.add("onKey", [this](KeyEvent& e) { onKey(e); });
+  player_.createMovieLoader();
+  p_.timeline.stop();
+}
+
+void AppShell::setupBackOnly() { p_.binder.click("back", "back_Clicked"); }
 
 void AppShell::start() { p_.timeline.gotoAndStop(1); }
 
@@ -60,40 +77,26 @@ void AppShell::frameTick() {
   if (!p_.system->exited()) p_.stage.frame();
 }
 
-namespace {
-std::string numberText(double v) {
-  if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::ostringstream ss;
-  ss.precision(10);
-  ss << v;
-  return ss.str();
+std::vector<const FieldSource*> AppShell::fieldSources() const {
+  return {&menu_, &startup_, &store_, &lessonIds_, &contentRoot_, &player_, &grading_, &lessonScreens_};
 }
-}  // namespace
 
 std::optional<std::string> AppShell::field(const std::string& name) const {
-  if (name == "index") return std::to_string(index);
-  if (name == "currentX") return numberText(currentX);
-  if (name == "xmouse") return xmouse ? numberText(*xmouse) : std::string();
-  if (name == "timedone") return std::to_string(timedone);
-  if (name == "myresult") return myresult;
-  if (name == "username") return store_.username().value_or("");
-  if (name == "banner") return store_.banner();
-  if (name == "imageFile") return store_.imageFile().string();
-  if (name == "backmenu") return backmenu;
-  if (name == "bannerSource") return bannerSource;
-  if (name == "mydate") return mydate;
-  if (name == "baseDir") return baseDir;
-  if (name == "tashvigh") return tashvigh;
-  if (name == "tizer") return tizer;
-  if (name == "tashvighZip") return tashvighZip;
-  if (name == "tizerZip") return tizerZip;
   if (name == "screen") return currentLabel();
   if (name == "position") return std::to_string(p_.timeline.current());
-  if (auto it = lessonIds.find(name); it != lessonIds.end()) return std::to_string(it->second);
-  if (const std::string* s = store_.slot(name)) return *s;
-  // A slot name that no row has filled is known but unset.
-  if (name.size() > 1 && name.back() == 'v') return std::string();
+  for (const FieldSource* s : fieldSources())
+    if (auto v = s->field(name)) return v;
   return std::nullopt;
+}
+
+std::vector<std::string> AppShell::names() const {
+  std::vector<std::string> out = p_.handlers.names();
+  out.emplace_back("screen");
+  out.emplace_back("position");
+  for (const FieldSource* s : fieldSources()) s->fieldNames(out);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 }  // namespace kh

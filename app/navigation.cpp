@@ -30,8 +30,8 @@ void AppShell::gotobacksatage(const std::string& label) {
     exitApp();
   } else if (head == "PL") {
     // "PLANET5" gives carousel position 4.
-    if (label.size() >= 7 && label[6] >= '1' && label[6] <= '8') index = label[6] - '1';
-    p_.log.trace(std::to_string(index));
+    if (label.size() >= 7 && label[6] >= '1' && label[6] <= '8') menu_.setIndex(label[6] - '1');
+    p_.log.trace(std::to_string(menu_.index()));
     tarnsationfxto("maina");
   } else if (head == "ka") {
     tarnsationfxto("maina");
@@ -40,24 +40,19 @@ void AppShell::gotobacksatage(const std::string& label) {
   } else if (head == "k_") {
     tarnsationfxto("karnameh");
   } else if (head == "lo") {
-    playerTeardown();
-    tarnsationfxto(backmenu);
+    player_.playerTeardown();
+    tarnsationfxto(player_.backmenu());
   }
 }
 
 void AppShell::home_Clicked() {
   p_.log.trace("home clicked");
-  if (currentLabel() == "loader") homeTeardown();
+  if (currentLabel() == "loader") player_.homeTeardown();
   tarnsationfxto("maina");
 }
 
-void AppShell::bindClick(const std::string& control, const std::string& handler) {
-  bindClick(p_.stage.root().find(control), handler);
-}
+void AppShell::leaveMainMenu() { menu_.leave(); }
 
-void AppShell::bindClick(Control* c, const std::string& handler) {
-  if (!c) return;
-  c->bind(PointerEventType::Click, handler, [this, handler](const PointerEvent&) { p_.handlers.call(handler); });
-}
+void AppShell::exitApp() { p_.system->exitApp(); }
 
 }  // namespace kh

@@ -1,10 +1,9 @@
-// From launch to the main menu: storage access, the banner refresh, the shared objects,
-// the loading percentage and the intro positions.
-#include <cstdio>
-#include <ctime>
+// From launch to the main menu: storage access, the banner refresh, the banner picture
+// and the loading percentage over the intro positions.
+#include "app/startup.h"
 
-#include "app/app_shell.h"
-#include "store/date_text.h"
+#include <cctype>
+#include <cstdio>
 
 namespace kh {
 
@@ -28,12 +27,17 @@ std::string urlEncode(const std::string& s) {
 }
 }  // namespace
 
-std::string AppShell::bannerUrl(const std::string& name) const {
+Startup::~Startup() {
+  if (bannerProbe_) bannerProbe_->cancel();
+  if (bannerDownload_) bannerDownload_->cancel();
+}
+
+std::string Startup::bannerUrl(const std::string& name) const {
   return p_.settings.panel_server + kBannerPath + urlEncode(name);
 }
 
-void AppShell::setupPosition1() {
-  fileCreated = true;
+void Startup::setupPosition1() {
+  fileCreated_ = true;
   if (p_.system->storagePermissionStatus() == "granted") {
     bannerStep();
   } else {
@@ -43,17 +47,17 @@ void AppShell::setupPosition1() {
   p_.timeline.stop();
 }
 
-void AppShell::onPerm(const std::string& status) {
+void Startup::onPerm(const std::string& status) {
   if (status == "granted") bannerStep();
-  else exitApp();
+  else p_.system->exitApp();
 }
 
-void AppShell::bannerStep() {
-  fetchBanner();
+void Startup::bannerStep() {
+  store_.fetchBanner();
   downloadBanner(bannerUrl(store_.banner()));
 }
 
-void AppShell::downloadBanner(const std::string& url) {
+void Startup::downloadBanner(const std::string& url) {
   // The probe targets the content server, although the banner comes from the panel server.
   bannerProbe_ = p_.net.probe(p_.settings.content_server + "/", [this, url](bool reachable) {
     bannerProbe_.reset();
@@ -78,82 +82,68 @@ void AppShell::downloadBanner(const std::string& url) {
   });
 }
 
-void AppShell::setupPosition2() {
-  index = 0;
-  fillLessonIds();
-  baseDir = "norvik/zir04/";
-  tashvigh = baseDir + "tashvigh";
-  tizer = baseDir + "tizer";
-  tashvighZip = baseDir + "tashvigh.zip";
-  tizerZip = baseDir + "tizer.zip";
-
-  bgLoader = std::make_shared<PictureLoader>(p_.loop);
+void Startup::loadBanner() {
+  bgLoader_ = std::make_shared<PictureLoader>(p_.loop);
   auto stored = store_.imageFile();
   // A stored copy that exists is preferred to the shipped picture, whether or not it loads.
   const bool haveStored = files::exists(stored);
   auto picture = haveStored ? stored : p_.paths.appDir / "banner" / "default.jpg";
-  // Which copy is shown, for the log and for tests: "storage:" or "appdir:" and the path.
-  bannerSource = haveStored ? "storage:banner/" + store_.banner() : "appdir:banner/default.jpg";
-  bgLoader->load(picture, [this](std::shared_ptr<const Image> img, const std::string& error) {
+  bannerSource_ = haveStored ? "storage:banner/" + store_.banner() : "appdir:banner/default.jpg";
+  bgLoader_->load(picture, [this](std::shared_ptr<const Image> img, const std::string& error) {
     onCompleteHandler(std::move(img), error);
   });
-  loader_txt = p_.stage.root().childShared("loader_txt");
-  loadprogress = p_.stage.root().childShared("loadprogress");
-
-  mydate = formatLocalDateText(std::chrono::system_clock::now());
-  mydateSet = true;
-  store_.setDate(mydate);
-  p_.log.trace(mydate);
-
-  p_.stage.frameListeners.add("loading", [this] { loading(); });
-  initdb();
-  timedone = 0;
-  myresult.clear();
-  myTimer = p_.loop.makeTimer(1000, [this] { timerListener(); });
-  loadert = Control::make("loadert", ControlKind::Movie);
-  tashvighbytes.clear();
-  p_.stage.keyListeners.add("onKey", [this](KeyEvent& e) { onKey(e); });
-  loader = Control::make("loader", ControlKind::Movie);
-  moviebytes.clear();
-  p_.timeline.stop();
+  loader_txt_ = p_.stage.root().childShared("loader_txt");
+  loadprogress_ = p_.stage.root().childShared("loadprogress");
 }
 
-void AppShell::onCompleteHandler(std::shared_ptr<const Image> picture, const std::string& error) {
+void Startup::onCompleteHandler(std::shared_ptr<const Image> picture, const std::string& error) {
   if (!picture) {
     // No banner; the percentage and the progress animation keep their stacking.
     p_.log.trace("LOG ERROR: banner picture: " + error);
     return;
   }
-  background = Control::make("background", ControlKind::Picture);
-  background->image = picture;
-  background->interactive = false;
-  background->x = 0;
-  background->y = 0;
-  background->width = picture->width;
-  background->height = picture->height;
-  p_.stage.putOnTop(background);
-  if (loader_txt) p_.stage.putOnTop(loader_txt);
-  if (loadprogress) p_.stage.putOnTop(loadprogress);
+  background_ = Control::make("background", ControlKind::Picture);
+  background_->image = picture;
+  background_->interactive = false;
+  background_->x = 0;
+  background_->y = 0;
+  background_->width = picture->width;
+  background_->height = picture->height;
+  p_.stage.putOnTop(background_);
+  if (loader_txt_) p_.stage.putOnTop(loader_txt_);
+  if (loadprogress_) p_.stage.putOnTop(loadprogress_);
 }
 
-void AppShell::loading() {
+void Startup::attachLoading() {
+  p_.stage.frameListeners.add("loading", [this] { loading(); });
+}
+
+void Startup::loading() {
   // The app's content is installed with it, so everything is loaded from the first frame.
   const long long total = 1, loaded = 1;
-  if (loader_txt) loader_txt->text = std::to_string(loaded * 100 / total) + "%";
+  if (loader_txt_) loader_txt_->text = std::to_string(loaded * 100 / total) + "%";
   if (loaded == total) {
     p_.timeline.play();
     p_.stage.frameListeners.remove("loading");
   }
 }
 
-void AppShell::removeBgLoader() {
-  if (bgLoader) bgLoader->unload();
-  for (auto* c : {background.get(), loader_txt.get(), loadprogress.get()})
+void Startup::removeBgLoader() {
+  if (bgLoader_) bgLoader_->unload();
+  for (auto* c : {background_.get(), loader_txt_.get(), loadprogress_.get()})
     if (c) p_.stage.removeFromDisplay(c);
 }
 
-void AppShell::exitApp() { p_.system->exitApp(); }
+void Startup::registerHandlers(HandlerRegistry& h) {
+  h.add("removeBgLoader", [this] { removeBgLoader(); });
+  h.add("loading", [this] { loading(); });
+}
 
-void AppShell::timerListener() { ++timedone; }
+std::optional<std::string> Startup::field(const std::string& name) const {
+  if (name == "bannerSource") return bannerSource_;
+  return std::nullopt;
+}
+
+void Startup::fieldNames(std::vector<std::string>& out) const { out.emplace_back("bannerSource"); }
 
 }  // namespace kh

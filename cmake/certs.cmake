@@ -14,3 +14,15 @@ add_custom_command(
   VERBATIM)
 add_custom_target(kahkeshan_certs DEPENDS ${KAHKESHAN_CERT_FILES})
 add_dependencies(kahkeshan_content kahkeshan_certs)
+
+# The app verifies the development server against this CA; it ships in the application
+# directory (certs/ca.pem, the default ca_file), never its key.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appdir/certs
+  COMMAND ${CMAKE_COMMAND} -E copy ${KAHKESHAN_CERT_OUT}/ca.pem ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem
+  DEPENDS ${KAHKESHAN_CERT_OUT}/ca.pem
+  COMMENT "Shipping the development CA in the application directory"
+  VERBATIM)
+add_custom_target(kahkeshan_shipped_ca DEPENDS ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem)
+add_dependencies(kahkeshan_content kahkeshan_shipped_ca)

@@ -60,8 +60,8 @@ const GlyphTable& GlyphTable::standard(const std::filesystem::path& assetsDir) {
   if (it != tables.end()) return it->second;
   GlyphTable t;
   std::string error;
-  if (!load(assetsDir / "glyphs" / "glyphs.tsv", t, error))
-    load(std::filesystem::path(KAHKESHAN_SOURCE_DIR) / "assets" / "glyphs" / "glyphs.tsv", t, error);
+  // Without the table every glyph byte draws nothing; the caller's texts stay empty.
+  load(assetsDir / "glyphs" / "glyphs.tsv", t, error);
   return tables.emplace(assetsDir, t).first->second;
 }
 

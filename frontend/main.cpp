@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "app/app_shell.h"
-#include "app/scenario_runner.h"
-#include "build_settings.h"
+#include "app/scenario/scenario_runner.h"
 #include "frontend/renderer.h"
 #include "frontend/sdl_sound.h"
 #include "frontend/sdl_system.h"
 #include "frontend/window.h"
+#include "platform/install_layout.h"
 #include "platform/platform.h"
 
 namespace {
 
 struct Args {
   bool headless = false;
+  bool names = false;
   bool fullscreen = false;
   std::string script;
   std::string windowPicture;  // the window's picture, saved every few seconds and at the end
@@ -32,7 +33,8 @@ struct Args {
 int usage() {
   std::fprintf(stderr,
                "usage: kahkeshan [--fullscreen] [--window-picture FILE.png] [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
-               "       kahkeshan --headless --script FILE [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n");
+               "       kahkeshan --headless --script FILE [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
+               "       kahkeshan --names [--appdir DIR]\n");
   return 2;
 }
 
@@ -46,6 +48,7 @@ bool parse(int argc, char** argv, Args& a) {
     };
     std::string v;
     if (s == "--headless") a.headless = true;
+    else if (s == "--names") a.names = true;
     else if (s == "--fullscreen") a.fullscreen = true;
     else if (s == "--script") { if (!value(a.script)) return false; }
     else if (s == "--window-picture") { if (!value(a.windowPicture)) return false; }
@@ -61,13 +64,38 @@ bool parse(int argc, char** argv, Args& a) {
   return !a.headless || !a.script.empty();
 }
 
+// The application directory: --appdir, else the one beside the binary or installed with it.
+bool resolveAppDir(kh::AppPaths& paths) {
+  if (paths.appDir.empty()) paths.appDir = kh::findAppDir(kh::runningExecutable());
+  if (!paths.appDir.empty()) return true;
+  std::fprintf(stderr, "kahkeshan: no application directory found beside the binary; give --appdir DIR\n");
+  return false;
+}
+
+// Every name the app answers to, one a line, sorted.
+int printNames(Args& a) {
+  kh::AppPaths paths = a.paths;
+  if (!resolveAppDir(paths)) return 1;
+  paths.storage = std::filesystem::temp_directory_path();  // nothing is read or written there
+  std::string error;
+  auto doc = kh::Platform::loadDocument(paths, error);
+  if (!doc) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  kh::Platform platform(kh::Settings::defaults(), paths, std::move(*doc), /*virtualClock=*/true, true);
+  kh::AppShell app(platform);
+  for (const std::string& n : app.names()) std::printf("%s\n", n.c_str());
+  return 0;
+}
+
 volatile std::sig_atomic_t gStopRequested = 0;
 void requestStop(int) { gStopRequested = 1; }
 
 // The app in its window, on the real clock, until it ends (also on SIGINT or SIGTERM).
 int runWindowed(Args& a) {
   kh::AppPaths paths = a.paths;
-  if (paths.appDir.empty()) paths.appDir = std::filesystem::path(KAHKESHAN_BUILD_DIR) / "appdir";
+  if (!resolveAppDir(paths)) return 1;
   if (paths.storage.empty()) {
     const char* home = std::getenv("HOME");
     paths.storage = std::filesystem::path(home ? home : "/tmp") / ".local/share/kahkeshan";
@@ -128,9 +156,11 @@ int runWindowed(Args& a) {
 int main(int argc, char** argv) {
   Args args;
   if (!parse(argc, argv, args)) return usage();
+  if (args.names) return printNames(args);
   if (args.headless) {
     kh::ScenarioOptions o;
     o.paths = args.paths;
+    if (!resolveAppDir(o.paths)) return 1;
     o.settings = args.settings;
     o.screenshot = kh::renderStageToPng;
     kh::ScenarioRunner runner(std::move(o));

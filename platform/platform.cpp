@@ -8,9 +8,11 @@ std::unique_ptr<Clock> makeClock(bool virtualClock) {
   return std::make_unique<RealClock>();
 }
 
-Network::Options networkOptions(const Settings& s) {
+// A relative CA file is one shipped in the application directory.
+Network::Options networkOptions(const Settings& s, const AppPaths& paths) {
   Network::Options o;
-  o.caFile = s.ca_file;
+  std::filesystem::path ca = s.ca_file;
+  o.caFile = ca.empty() || ca.is_absolute() ? ca.string() : (paths.appDir / ca).string();
   return o;
 }
 }  // namespace
@@ -25,7 +27,7 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
       stage(document.width, document.height),
       timeline(document.totalPositions),
       placer(stage, document),
-      net(loop, networkOptions(settings)),
+      net(loop, networkOptions(settings, paths)),
       pictures(loop) {
   if (makeSystem) system = makeSystem(*this);
   if (makeSound) sound = makeSound(*this);

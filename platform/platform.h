@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/binding.h"
 #include "platform/clock.h"
 #include "platform/debug_log.h"
 #include "platform/display.h"
@@ -53,6 +54,8 @@ class Platform {
   std::unique_ptr<System> system;
   std::unique_ptr<Sound> sound;
   HandlerRegistry handlers;
+  // Binds controls of the display to handlers of the registry; a missing name is a defect.
+  Binder binder{stage, handlers, log};
 };
 
 }  // namespace kh

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/handler_registry.h"
 #include "store/banner_name.h"
 #include "store/date_text.h"
 #include "store/score_queries.h"
@@ -38,7 +39,7 @@ void ScoreStore::initdb() {
   }
 
   if (!sqlConn_->open(workingCopy(), sql::Database::Mode::ReadWriteCreate)) {
-    errorHandler();
+    errorHandler(sqlConn_->lastError());
     return;
   }
   connOpenHandler();
@@ -54,15 +55,17 @@ bool ScoreStore::copyShippedFile() {
 
 void ScoreStore::connOpenHandler() {
   sqlStatement_ = std::make_unique<SharedStatement>(*sqlConn_);
-  sqlStatement_->onFailure([this](const std::string&) { errorHandler(); });
+  sqlStatement_->onFailure([this](const std::string& why) { errorHandler(why); });
   readScore();
   readUser();
 }
 
-void ScoreStore::errorHandler() { log_.trace(kErrorLine); }
+void ScoreStore::errorHandler(const std::string& why) {
+  log_.trace(why.empty() ? std::string(kErrorLine) : std::string(kErrorLine) + " SQLite: " + why);
+}
 
 void ScoreStore::readScore() {
-  if (!sqlStatement_) return errorHandler();
+  if (!sqlStatement_) return errorHandler("the database is not open");
   sqlStatement_->setText(kLatestScoresSql);
   sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandlerscore(r); });
   sqlStatement_->execute();
@@ -80,7 +83,7 @@ void ScoreStore::selectResultHandlerscore(const ResultSet& result) {
 }
 
 void ScoreStore::readUser() {
-  if (!sqlStatement_) return errorHandler();
+  if (!sqlStatement_) return errorHandler("the database is not open");
   sqlStatement_->setText(kFirstUserSql);
   sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandleruser(r); });
   sqlStatement_->execute();
@@ -93,17 +96,26 @@ void ScoreStore::selectResultHandleruser(const ResultSet& result) {
   if (cell) username_ = *cell;
 }
 
-void ScoreStore::WriteScore(const std::string& testId, const std::string& score) {
-  if (!sqlStatement_) return errorHandler();
+bool ScoreStore::WriteScore(const std::string& testId, const std::string& score) {
+  if (!sqlStatement_) {
+    errorHandler("the database is not open");
+    return false;
+  }
   if (!mydate_) mydate_ = formatLocalDateText(std::chrono::system_clock::now());
   sqlStatement_->setText(kInsertAttemptSql);
   sqlStatement_->setParameters({testId, username_.value_or("null"), score, *mydate_});
-  sqlStatement_->execute();
+  if (!sqlStatement_->execute()) return false;
+  // One row must have gone in; anything else is not a stored grade.
+  if (sqlConn_->changes() != 1) {
+    errorHandler("the insert wrote " + std::to_string(sqlConn_->changes()) + " rows");
+    return false;
+  }
+  return true;
 }
 
 void ScoreStore::fetchBanner() {
   initdb();
-  if (!sqlStatement_) return errorHandler();
+  if (!sqlStatement_) return errorHandler("the database is not open");
   sqlStatement_->setText(kBannerSql);
   sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandlerbanner(r); });
   sqlStatement_->execute();
@@ -114,6 +126,29 @@ void ScoreStore::selectResultHandlerbanner(const ResultSet& result) {
   if (!result.rows.empty() && !result.rows.front().empty()) stored = result.rows.front()[0];
   banner_ = safeBannerName(stored);
   log_.trace("Banner : " + banner_);
+}
+
+void ScoreStore::registerHandlers(HandlerRegistry& h) {
+  h.add("initdb", [this] { initdb(); });
+  h.add("connOpenHandler", [this] { connOpenHandler(); });
+  h.add("errorHandler", [this] { errorHandler(); });
+  h.add("readScore", [this] { readScore(); });
+  h.add("readUser", [this] { readUser(); });
+  h.add("fetchBanner", [this] { fetchBanner(); });
+}
+
+std::optional<std::string> ScoreStore::field(const std::string& name) const {
+  if (name == "username") return username_.value_or("");
+  if (name == "banner") return banner_;
+  if (name == "imageFile") return imageFile().string();
+  if (name == "mydate") return mydate_.value_or("");
+  if (const std::string* s = slot(name)) return *s;
+  return std::nullopt;
+}
+
+void ScoreStore::fieldNames(std::vector<std::string>& out) const {
+  for (const char* n : {"username", "banner", "imageFile", "mydate"}) out.emplace_back(n);
+  for (const auto& [name, value] : slots_) out.push_back(name);
 }
 
 const std::string* ScoreStore::slot(const std::string& slotName) const {

@@ -3,7 +3,8 @@
 // one TESTS row per attempt and reads the stored user identifier and banner name.
 //
 // Every call completes inside itself. A failure of an open or a statement is reported by
-// one debug-log line and leaves the slots, the user identifier and the banner as they were.
+// one debug-log line (with SQLite's own message) and leaves the slots, the user identifier
+// and the banner as they were.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -12,19 +13,22 @@
 #include <string>
 
 #include "platform/debug_log.h"
+#include "platform/field_source.h"
 #include "store/shared_statement.h"
 #include "store/sqlite_db.h"
 
 namespace kh {
 
-class ScoreStore {
+class HandlerRegistry;
+
+class ScoreStore : public FieldSource {
  public:
   // The database file's path below both the application directory and app storage.
   static constexpr const char* kDatabasePath = "db/mirel.idf";
   static constexpr const char* kErrorLine = "An error occured while executing the statement.";
 
   ScoreStore(DebugLog& log, std::filesystem::path appDir, std::filesystem::path storageDir);
-  ~ScoreStore();
+  ~ScoreStore() override;
   ScoreStore(const ScoreStore&) = delete;
   ScoreStore& operator=(const ScoreStore&) = delete;
 
@@ -34,16 +38,23 @@ class ScoreStore {
   void initdb();
   // A new shared statement, then readScore and readUser.
   void connOpenHandler();
-  // The one line a database failure leaves in the debug log.
-  void errorHandler();
+  // The one line a database failure leaves in the debug log, with the engine's message.
+  void errorHandler(const std::string& why = {});
   // Re-reads the latest score (the row with the highest row id) of every test id.
   void readScore();
   // Reads the first USERS row's id into username.
   void readUser();
   // Inserts one TESTS row: test id, user id (or "null"), score, start-up date text.
-  void WriteScore(const std::string& testId, const std::string& score);
+  // True only when the row was written.
+  bool WriteScore(const std::string& testId, const std::string& score);
   // initdb, then the banner name of the first USERS row (or "default.jpg") and imageFile.
   void fetchBanner();
+
+  // The store's named operations in the controller's registry.
+  void registerHandlers(HandlerRegistry& handlers);
+  // username, banner, imageFile, mydate and every filled score slot.
+  std::optional<std::string> field(const std::string& name) const override;
+  void fieldNames(std::vector<std::string>& out) const override;
 
   // Score slot by name: the test id followed by "v" ("d_f1_i1v"); nullptr while unset.
   const std::string* slot(const std::string& slotName) const;

@@ -17,7 +17,7 @@ void SharedStatement::setText(std::string text) {
   }
 }
 
-void SharedStatement::execute() {
+bool SharedStatement::execute() {
   std::vector<std::string> params = std::exchange(params_, {});
   ResultHandler handler = std::exchange(result_, nullptr);
 
@@ -49,12 +49,14 @@ void SharedStatement::execute() {
   // Leave the statement idle so it holds no read lock between calls.
   prepared_.reset();
   if (handler) handler(result);
+  return true;
 }
 
-void SharedStatement::fail(const std::string& why) {
+bool SharedStatement::fail(const std::string& why) {
   // A failed statement may have been compiled against an old schema; compile it afresh.
   prepared_ = sql::Statement();
   if (failure_) failure_(why);
+  return false;
 }
 
 }  // namespace kh

@@ -38,12 +38,12 @@ class SharedStatement {
   bool hasResultHandler() const { return static_cast<bool>(result_); }
   void onFailure(FailureHandler handler) { failure_ = std::move(handler); }
 
-  // Runs the statement to its end. The result handler sees every row only when the whole
-  // run succeeded; a failure part way through delivers nothing.
-  void execute();
+  // Runs the statement to its end; true when it completed. The result handler sees every
+  // row only when the whole run succeeded; a failure part way through delivers nothing.
+  bool execute();
 
  private:
-  void fail(const std::string& why);
+  bool fail(const std::string& why);
 
   sql::Database& conn_;
   std::string text_;

@@ -22,7 +22,7 @@ Database& Database::operator=(Database&& other) noexcept {
 
 bool Database::open(const std::filesystem::path& file, Mode mode) {
   close();
-  int flags = SQLITE_OPEN_READWRITE;
+  int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (mode == Mode::ReadWriteCreate) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -35,6 +35,8 @@ bool Database::open(const std::filesystem::path& file, Mode mode) {
   db_ = db;
   return true;
 }
+
+int Database::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 
 void Database::close() {
   if (db_) {

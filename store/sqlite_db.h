@@ -16,7 +16,7 @@ class Statement;
 
 class Database {
  public:
-  enum class Mode { ReadWrite, ReadWriteCreate };
+  enum class Mode { ReadOnly, ReadWrite, ReadWriteCreate };
 
   Database() = default;
   ~Database();
@@ -25,7 +25,8 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Opens the file; ReadWriteCreate makes an empty database when the file is missing.
+  // Opens the file; ReadWriteCreate makes an empty database when the file is missing,
+  // ReadOnly refuses every write.
   bool open(const std::filesystem::path& file, Mode mode);
   void close();
   bool isOpen() const { return db_ != nullptr; }
@@ -34,6 +35,9 @@ class Database {
   Statement prepare(std::string_view sqlText);
   // Runs statements that take no parameters and return no rows (schema, BEGIN/COMMIT).
   bool exec(const std::string& sqlText);
+
+  // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
+  int changes() const;
 
   // The engine's message for the last failure on this connection (or why it is not open).
   std::string lastError() const;

@@ -1,4 +1,4 @@
-// artwork --out DIR [--doc FILE]: paints every art key of the screen document into
+// artwork --out DIR --doc FILE: paints every art key of the screen document into
 // DIR/<file of the key> (art/<key>.png) and writes the planets' voice chimes
 // (DIR/sounds/vp1.wav ..). Sizes come from the controls that name each key.
 #include <cstdio>
@@ -41,17 +41,17 @@ bool safeRelative(const std::string& file) {
 }  // namespace
 
 int runArtworkCommand(int argc, char** argv) {
-  std::string out, docFile = std::string(KAHKESHAN_SOURCE_DIR) + "/assets/screens.json";
+  std::string out, docFile;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
     else if (!std::strcmp(argv[i], "--doc") && i + 1 < argc) docFile = argv[++i];
     else {
-      std::fprintf(stderr, "usage: artwork --out DIR [--doc FILE]\n");
+      std::fprintf(stderr, "usage: artwork --out DIR --doc FILE\n");
       return 2;
     }
   }
-  if (out.empty()) {
-    std::fprintf(stderr, "usage: artwork --out DIR [--doc FILE]\n");
+  if (out.empty() || docFile.empty()) {
+    std::fprintf(stderr, "usage: artwork --out DIR --doc FILE\n");
     return 2;
   }
   std::string error;

@@ -16,7 +16,7 @@ const Command kCommands[] = {
     {"pages", kh::studio::runPagesCommand, "pages --out DIR"},
     {"sample-content", kh::studio::runSampleContentCommand, "sample-content --out DIR"},
     {"user", kh::studio::runUserCommand, "user --db FILE --id ID [--banner NAME]"},
-    {"artwork", kh::studio::runArtworkCommand, "artwork --out DIR"},
+    {"artwork", kh::studio::runArtworkCommand, "artwork --out DIR --doc FILE"},
 };
 }  // namespace
 

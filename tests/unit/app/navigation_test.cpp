@@ -59,7 +59,7 @@ TEST_F(ShellTest, BackRuleDecidesByTheFirstTwoCharactersOfTheLabel) {
     SCOPED_TRACE(std::string("label '") + r.label + "'");
     SetUp();
     go(r.at);
-    app->index = 3;
+    app->mainMenu().setIndex(3);
     int before = platform->timeline.current();
     app->gotobacksatage(r.label);
     EXPECT_EQ(system->calls().front(), "reclaim-memory") << "memory is reclaimed before any move";
@@ -70,7 +70,7 @@ TEST_F(ShellTest, BackRuleDecidesByTheFirstTwoCharactersOfTheLabel) {
     EXPECT_FALSE(system->exited());
     if (std::string(r.expected) == "=") EXPECT_EQ(platform->timeline.current(), before);
     else EXPECT_EQ(app->currentLabel(), r.expected);
-    EXPECT_EQ(app->index, r.index < 0 ? 3 : r.index);
+    EXPECT_EQ(app->mainMenu().index(), r.index < 0 ? 3 : r.index);
   }
 }
 
@@ -78,15 +78,17 @@ TEST_F(ShellTest, BackFromThePlayerReturnsToTheScreenItWasOpenedFrom) {
   for (const char* from : {"p5_2", "PLANET5", "p6_5_2"}) {
     SetUp();
     go(from);
-    app->backmenu = from;
+    Player& player = app->player();
+    player.setBackmenu(from);
     go("loader");
-    app->myTimer = platform->loop.makeTimer(1000, [] {});
-    app->myTimer->start();
-    platform->stage.putOnTop(app->loader);
+    player.clock().create();
+    player.createMovieLoader();
+    player.clock().start();
+    platform->stage.putOnTop(player.loader());
     app->back_Clicked();
     EXPECT_EQ(app->currentLabel(), from);
-    EXPECT_FALSE(app->myTimer->running()) << "the exercise clock stops";
-    EXPECT_FALSE(platform->stage.onDisplay(app->loader.get()));
+    EXPECT_FALSE(player.clock().running()) << "the exercise clock stops";
+    EXPECT_FALSE(platform->stage.onDisplay(player.loader().get()));
     EXPECT_FALSE(platform->stage.root().child("panel_mc"));
   }
 }
@@ -100,7 +102,7 @@ TEST_F(ShellTest, OsBackKeyFollowsTheRuleOnceHookedAndOtherKeysDoNothing) {
   EXPECT_EQ(app->currentLabel(), "PLANET6");
   EXPECT_TRUE(platform->stage.key("back")) << "the default action is cancelled";
   EXPECT_EQ(app->currentLabel(), "maina");
-  EXPECT_EQ(app->index, 5);
+  EXPECT_EQ(app->mainMenu().index(), 5);
   platform->timeline.gotoAndStop(40);  // an intro position: no label
   EXPECT_TRUE(platform->stage.key("back")) << "cancelled even when the rule does nothing";
   EXPECT_EQ(platform->timeline.current(), 40);
@@ -128,12 +130,15 @@ TEST_F(ShellTest, HomeGoesToTheMainMenuAndTearsThePlayerDown) {
   EXPECT_EQ(app->currentLabel(), "maina");
   EXPECT_TRUE(platform->log.contains("home clicked"));
   go("loader");
-  platform->stage.putOnTop(app->loader);
-  platform->stage.putOnTop(app->loadert);
+  Player& player = app->player();
+  player.createMovieLoader();
+  player.createRewardLoader();
+  platform->stage.putOnTop(player.loader());
+  platform->stage.putOnTop(player.loadert());
   app->home_Clicked();
   EXPECT_EQ(app->currentLabel(), "maina");
-  EXPECT_FALSE(platform->stage.onDisplay(app->loader.get()));
-  EXPECT_FALSE(platform->stage.onDisplay(app->loadert.get()));
+  EXPECT_FALSE(platform->stage.onDisplay(player.loader().get()));
+  EXPECT_FALSE(platform->stage.onDisplay(player.loadert().get()));
 }
 
 TEST_F(ShellTest, EveryScreenOfTheMapHasItsLabelAndBackControl) {

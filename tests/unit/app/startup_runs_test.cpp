@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/app_shell.h"
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "support/dev_server.h"
 #include "support/temp_dir.h"
 
@@ -31,7 +31,7 @@ RunResult runOnce(const std::filesystem::path& storage, const std::string& conte
   o.out = &out;
   ScenarioRunner r(o);
   int rc = r.runText(script);
-  RunResult run{rc, out.str(), r.app() ? r.app()->bannerSource : "", {}};
+  RunResult run{rc, out.str(), r.app() ? r.app()->field("bannerSource").value_or("") : "", {}};
   if (r.platform()) run.log = r.platform()->log.lines();
   return run;
 }
@@ -88,16 +88,16 @@ TEST(StartupRuns, EveryRowOfARunCarriesTheStartUpDate) {
   ScenarioRunner r(o);
   ASSERT_EQ(r.runText("start\nsettle\ntick\n"), 0) << out.str();
   AppShell& app = *r.app();
-  app.WriteScore("d_f1_i1", "4");
+  EXPECT_TRUE(app.store().WriteScore("d_f1_i1", "4"));
   r.platform()->loop.advance(3 * 3600 * 1000);  // hours later, same run
-  app.WriteScore("d_f1_i1", "2");
-  app.readScore();
+  EXPECT_TRUE(app.store().WriteScore("d_f1_i1", "2"));
+  app.store().readScore();
   EXPECT_EQ(app.field("d_f1_i1v").value_or("?"), "2");
   EXPECT_EQ(r.runText("expect rows \"SELECT DISTINCT Date FROM TESTS\" 1\n"
                       "expect rows \"SELECT * FROM TESTS WHERE ID='null' AND TestID='d_f1_i1'\" 2\n"),
             0)
       << out.str();
-  EXPECT_EQ(r.runText("expect rows \"SELECT * FROM TESTS WHERE Date='" + app.mydate + "'\" 2\n"), 0) << out.str();
+  EXPECT_EQ(r.runText("expect rows \"SELECT * FROM TESTS WHERE Date='" + app.field("mydate").value_or("?") + "'\" 2\n"), 0) << out.str();
 }
 
 }  // namespace

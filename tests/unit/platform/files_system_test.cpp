@@ -2,7 +2,7 @@
 // script's word splitting.
 #include <gtest/gtest.h>
 
-#include "app/scenario_runner.h"
+#include "app/scenario/scenario_runner.h"
 #include "platform/debug_log.h"
 #include "platform/event_loop.h"
 #include "platform/files.h"

@@ -80,10 +80,11 @@ TEST_F(StoreTest, CorruptWorkingCopyLogsAndKeepsTheStateAndTheFile) {
   writeBytes(working(), garbage);
 
   store_->fetchBanner();   // open steps: score read, user read, then the banner read
-  store_->WriteScore("d_f1_i1", "1");
+  EXPECT_FALSE(store_->WriteScore("d_f1_i1", "1")) << "a row that was not written is not reported stored";
   store_->readScore();
 
   EXPECT_EQ(logCount(ScoreStore::kErrorLine), 5);
+  EXPECT_TRUE(log_.contains("SQLite: file is not a database")) << "the engine's own message is logged";
   EXPECT_EQ(slotOr("d_f1_i1v"), "4");
   EXPECT_EQ(store_->username(), "77");
   EXPECT_EQ(store_->banner(), "b7.jpg");
@@ -108,13 +109,14 @@ TEST_F(StoreTest, FailedScoreReadStillReadsTheUser) {
   exec("INSERT INTO USERS (id, banner) VALUES ('12', 'b.jpg')");
   store_->initdb();
   EXPECT_EQ(logCount(ScoreStore::kErrorLine), 1);
+  EXPECT_TRUE(log_.contains("no such table: TESTS"));
   EXPECT_EQ(store_->username(), "12");
 }
 
 TEST_F(StoreTest, OperationsBeforeAnyOpenLogInsteadOfCrashing) {
   store_->readScore();
   store_->readUser();
-  store_->WriteScore("o_f2_i1", "4");
+  EXPECT_FALSE(store_->WriteScore("o_f2_i1", "4"));
   EXPECT_EQ(logCount(ScoreStore::kErrorLine), 3);
   EXPECT_FALSE(std::filesystem::exists(working()));
 }

@@ -11,7 +11,7 @@ namespace {
 TEST_F(StoreTest, TwoAttemptsLeaveTheLaterScoreInTheSlotAndBothRows) {
   store_->initdb();
   store_->setDate("Thu Dec 31 04:18:31 GMT+0000 2026");
-  store_->WriteScore("o_f2_i1", "4");
+  EXPECT_TRUE(store_->WriteScore("o_f2_i1", "4")) << "the row was written";
   store_->readScore();
   EXPECT_EQ(slotOr("o_f2_i1v"), "4");
   store_->WriteScore("o_f2_i1", "2");

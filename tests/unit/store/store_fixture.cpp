@@ -91,7 +91,9 @@ void StoreTest::placeWorkingCopy() {
 }
 
 int StoreTest::logCount(const std::string& line) const {
-  return static_cast<int>(std::count(log_.lines().begin(), log_.lines().end(), line));
+  // A failure line may carry the engine's message after the fixed text.
+  return static_cast<int>(std::count_if(log_.lines().begin(), log_.lines().end(),
+                                        [&](const std::string& l) { return l.rfind(line, 0) == 0; }));
 }
 
 std::string StoreTest::slotOr(const std::string& name, const std::string& unset) const {

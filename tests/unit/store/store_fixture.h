@@ -43,6 +43,7 @@ class StoreTest : public ::testing::Test {
   void exec(const std::string& sqlText, const std::vector<std::string>& params = {}) const {
     execFile(working(), sqlText, params);
   }
+  // Log lines that begin with this text.
   int logCount(const std::string& line) const;
   std::string slotOr(const std::string& name, const std::string& unset = "<unset>") const;
 

@@ -1,6 +1,7 @@
 // The scenario runner: drives the app headless on the virtual clock from a script of one
 // command a line ("start", "tick 3", "tap dl_411", "expect screen maina", ...). It stops at
-// the first unmet expectation with "FAIL <line>: <why>".
+// the first unmet expectation, failed command or wiring defect with "FAIL <line>: <why>".
+// The verbs are tables (scenario_context.h), one file per group.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -20,9 +21,12 @@ class Stage;
 class ScreenDocument;
 class Platform;
 class AppShell;
+struct ScenarioContext;
 
 struct ScenarioOptions {
-  AppPaths paths;           // storage empty: a fresh temporary folder, removed at the end
+  // The application directory must be given; storage empty: a fresh temporary folder,
+  // removed at the end.
+  AppPaths paths;
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
   // Draws the display to a PNG (the frontend's offscreen renderer).
   std::function<bool(const Stage&, const ScreenDocument&, const std::filesystem::path& assets,
@@ -42,29 +46,21 @@ class ScenarioRunner {
   int runFile(const std::filesystem::path& file);
 
   // The app of the last run, for tests that look further (null before "start").
-  AppShell* app() const { return app_.get(); }
-  Platform* platform() const { return platform_.get(); }
-  const std::filesystem::path& storage() const { return storage_; }
+  AppShell* app() const;
+  Platform* platform() const;
+  const std::filesystem::path& storage() const;
   const std::string& failure() const { return failure_; }
 
   // Splits one script line into words; quoted texts keep blanks and take \xNN, \" and \\.
   static std::optional<std::vector<std::string>> tokenize(const std::string& line, std::string& error);
+  // Every verb and expectation with its usage, one a line.
+  static std::string usage();
 
  private:
-  // Runs one command; returns false with a reason when it failed.
   bool command(const std::vector<std::string>& words, std::string& why);
-  bool expect(const std::vector<std::string>& words, std::string& why);
-  bool startApp(std::string& why);
-  std::string dump() const;
 
   ScenarioOptions options_;
-  Settings settings_;
-  std::filesystem::path storage_;
-  bool ownStorage_ = false;
-  bool grant_ = true;
-  std::unique_ptr<Platform> platform_;
-  std::unique_ptr<AppShell> app_;
-  double pressX_ = 0, pressY_ = 0;
+  std::unique_ptr<ScenarioContext> ctx_;
   std::string failure_;
 };
 

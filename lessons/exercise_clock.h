@@ -1,0 +1,42 @@
+// The exercise clock `myTimer`: a repeating 1000 ms timer made once at start-up, whose
+// ticks count `timedone`, the whole seconds since the open movie was opened. The player
+// starts it for every movie it opens; grading and every player teardown stop it.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/event_loop.h"
+#include "platform/field_source.h"
+
+namespace kh {
+
+class HandlerRegistry;
+
+class ExerciseClock : public FieldSource {
+ public:
+  explicit ExerciseClock(EventLoop& loop) : loop_(loop) {}
+
+  // Start-up: timedone 0 and the timer made with timerListener on its tick, not started.
+  void create();
+  bool created() const { return static_cast<bool>(myTimer_); }
+  // timedone 0 and the timer started (its first tick one period later).
+  void start();
+  void stop();
+  bool running() const { return myTimer_ && myTimer_->running(); }
+  // A tick: one more second.
+  void timerListener() { ++timedone_; }
+  int timedone() const { return timedone_; }
+
+  void registerHandlers(HandlerRegistry& handlers);
+  std::optional<std::string> field(const std::string& name) const override;
+  void fieldNames(std::vector<std::string>& out) const override;
+
+ private:
+  EventLoop& loop_;
+  std::unique_ptr<RepeatingTimer> myTimer_;
+  int timedone_ = 0;
+};
+
+}  // namespace kh

@@ -1,0 +1,21 @@
+// What a subsystem asks of the controller: moving between screens, the current screen
+// label, the back rule and leaving the main menu. The controller implements it; the
+// subsystems beneath it see only this.
+#pragma once
+#include <string>
+
+namespace kh {
+
+class ShellCalls {
+ public:
+  virtual ~ShellCalls() = default;
+  // Jumps to a screen label and stands still there; its set-up runs.
+  virtual void tarnsationfxto(const std::string& label) = 0;
+  virtual std::string currentLabel() const = 0;
+  // The back rule applied to a label.
+  virtual void gotobacksatage(const std::string& label) = 0;
+  // Drops the carousel the way a planet tap does (strip removed, easing and swipes detached).
+  virtual void leaveMainMenu() = 0;
+};
+
+}  // namespace kh
