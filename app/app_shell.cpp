@@ -13,8 +13,9 @@ AppShell::AppShell(Platform& platform)
       player_(platform, *this),
       grading_(platform, player_, store_),
       lessonScreens_(platform, grading_, store_),
+      report_(platform, *this),
       startup_(platform, store_),
-      menu_(platform, store_, startup_) {
+      menu_(platform, *this, store_, startup_, report_, menuContent()) {
   registerHandlers();
   bindSetups();
 }
@@ -48,6 +49,20 @@ void AppShell::registerHandlers() {
   store_.registerHandlers(h);
   player_.registerHandlers(h);
   startup_.registerHandlers(h);
+  menu_.registerHandlers(h);
+  report_.registerHandlers(h);
+}
+
+MainMenu::Content AppShell::menuContent() {
+  MainMenu::Content c;
+  // Both start-up folders in place and neither zip left: the start-up packages are ready.
+  c.ready = [this] {
+    if (!contentRoot_.isSet()) return false;
+    auto at = [this](const std::string& rel) { return p_.paths.storage / rel; };
+    return files::isDirectory(at(contentRoot_.tashvigh())) && files::isDirectory(at(contentRoot_.tizer())) &&
+           !files::exists(at(contentRoot_.tashvighZip())) && !files::exists(at(contentRoot_.tizerZip()));
+  };
+  return c;
 }
 
 void AppShell::setupPosition2() {

@@ -134,6 +134,16 @@ const std::vector<ScenarioVerb>& runVerbs() {
          why = "settle: still busy after " + std::to_string(ms) + " ms";
          return false;
        }},
+      {"goto", 1, "goto LABEL                   jump to a screen label (its set-up runs), as the app's own moves do",
+       [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
+         if (c.platform->timeline.positionOf(w[1]) == 0) {
+           why = "no screen labelled '" + w[1] + "'";
+           return false;
+         }
+         c.app->tarnsationfxto(w[1]);
+         c.platform->loop.drain();
+         return true;
+       }},
       {"net", 1, "net off|on                   all servers unreachable / reachable, then a network change",
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
          if (w[1] != "on" && w[1] != "off") {
