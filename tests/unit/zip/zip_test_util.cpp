@@ -1,9 +1,14 @@
 #include "zip_test_util.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -30,6 +35,9 @@ bool writeZip(const std::filesystem::path& path, const std::vector<ZipSpec>& ent
         zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
                                  e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
     }
+    if (index >= 0 && e.unixMode)
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(e.unixMode) << 16);
     if (index < 0) {
       ADD_FAILURE() << "cannot add " << e.name << ": " << zip_strerror(za);
       zip_discard(za);
@@ -54,6 +62,133 @@ void writeWhole(const std::filesystem::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+namespace {
+
+// Calls patch(headerStart, nameOffsetInHeader) for the local (30) and central (46)
+// header in front of every stored copy of name.
+int forEachHeader(std::string& b, const std::string& name,
+                  const std::function<void(std::size_t header, bool central)>& patch) {
+  int patched = 0;
+  for (std::size_t p = b.find(name); p != std::string::npos; p = b.find(name, p + 1)) {
+    if (p >= 30 && b.compare(p - 30, 4, "PK\x03\x04", 4) == 0 &&
+        static_cast<unsigned char>(b[p - 4]) + 256u * static_cast<unsigned char>(b[p - 3]) == name.size()) {
+      patch(p - 30, false);
+      ++patched;
+    }
+    if (p >= 46 && b.compare(p - 46, 4, "PK\x01\x02", 4) == 0 &&
+        static_cast<unsigned char>(b[p - 18]) + 256u * static_cast<unsigned char>(b[p - 17]) == name.size()) {
+      patch(p - 46, true);
+      ++patched;
+    }
+  }
+  return patched;
+}
+
+}  // namespace
+
+int patchDeclaredSize(std::string& b, const std::string& name, std::uint32_t size) {
+  return forEachHeader(b, name, [&](std::size_t h, bool central) {
+    const std::size_t at = h + (central ? 24 : 22);
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  });
+}
+
+int patchNameByte(std::string& b, const std::string& name, std::size_t at, char byte) {
+  return forEachHeader(b, name, [&](std::size_t h, bool central) { b[h + (central ? 46 : 30) + at] = byte; });
+}
+
+std::string randomBytes(std::size_t n, std::uint32_t seed) {
+  std::string s(n, '\0');
+  std::uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;
+  for (std::size_t i = 0; i < n; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    s[i] = static_cast<char>(x >> 56);
+  }
+  return s;
+}
+
+std::string toneBytes(std::size_t n) {
+  // 16-bit samples at 22050 Hz: a 440 Hz tone with a little noise, every other quarter
+  // second quiet (but not digital silence, which no recording has).
+  std::string s(n, '\0');
+  std::uint32_t noise = 1;
+  for (std::size_t i = 0; i + 1 < n; i += 2) {
+    const std::size_t sample = i / 2;
+    noise = noise * 1664525u + 1013904223u;
+    const double loud = (sample / 5512) % 2 == 0 ? 8000.0 : 40.0;
+    const auto v = static_cast<std::int16_t>(loud * std::sin(static_cast<double>(sample) * 2 * M_PI * 440 / 22050) +
+                                             static_cast<int>(noise >> 28) - 8);
+    s[i] = static_cast<char>(v & 0xFF);
+    s[i + 1] = static_cast<char>((v >> 8) & 0xFF);
+  }
+  return s;
+}
+
+std::set<std::string> treeOf(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::set<std::string> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string rel = it->path().lexically_relative(root).generic_string();
+    if (it->is_directory() && !it->is_symlink()) rel += "/";
+    out.insert(rel);
+  }
+  return out;
+}
+
 int run(const std::string& command) { return std::system(command.c_str()); }
+
+Child startChild(const std::function<void(int out)>& body) {
+  Child child;
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return child;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    body(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  child.pid = pid;
+  child.out = fds[0];
+  return child;
+}
+
+std::string readUntil(Child& child, char stop) {
+  std::string got;
+  char c;
+  while (::read(child.out, &c, 1) == 1) {
+    got.push_back(c);
+    if (c == stop) break;
+  }
+  return got;
+}
+
+int killChild(Child& child) {
+  int status = -1;
+  if (child.pid > 0) {
+    ::kill(child.pid, SIGKILL);
+    ::waitpid(child.pid, &status, 0);
+  }
+  if (child.out >= 0) ::close(child.out);
+  child = {};
+  return status;
+}
+
+ChildRun runInChild(const std::function<void(int out)>& body) {
+  ChildRun result;
+  Child child = startChild(body);
+  if (child.pid < 0) return result;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) > 0;) result.output.append(buf, static_cast<std::size_t>(n));
+  ::close(child.out);
+  ::waitpid(child.pid, &result.status, 0);
+  return result;
+}
 
 }  // namespace kh::test
