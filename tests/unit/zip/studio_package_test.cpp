@@ -50,7 +50,9 @@ TEST(StudioPackage, FoldersComeBeforeTheirFilesSortedAndRelative) {
   ASSERT_TRUE(job.run().ok) << job.result().error.reason;
   EXPECT_EQ(kh::test::treeOf(dir / "back"), kh::test::treeOf(src));
   for (const auto& rel : kh::test::treeOf(src)) {
-    if (rel.back() != '/') EXPECT_EQ(kh::test::readWhole(dir / "back" / rel), kh::test::readWhole(src / rel)) << rel;
+    if (rel.back() != '/') {
+      EXPECT_EQ(kh::test::readWhole(dir / "back" / rel), kh::test::readWhole(src / rel)) << rel;
+    }
   }
 }
 

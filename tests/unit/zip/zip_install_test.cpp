@@ -476,7 +476,9 @@ class KilledInstall : public ::testing::Test {
     ASSERT_TRUE(job.run().ok) << job.result().error.reason;
     EXPECT_EQ(treeOf(target), treeOf(src));
     for (const auto& rel : treeOf(src)) {
-      if (rel.back() != '/') EXPECT_EQ(kh::test::readWhole(target / rel), kh::test::readWhole(src / rel)) << rel;
+      if (rel.back() != '/') {
+        EXPECT_EQ(kh::test::readWhole(target / rel), kh::test::readWhole(src / rel)) << rel;
+      }
     }
   }
   TempDir dir{"kill"};

@@ -292,9 +292,13 @@ TEST(ZipReaderUnpack, CorruptDataFailsWithAReadError) {
     std::uint64_t seen = 0;
     EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t n) { seen += n; return true; }, error));
     // Damaged deflated data may also inflate to another length, which is caught first.
-    if (store) EXPECT_EQ(error.fault, ZipFault::readFailed) << error.reason;
-    else EXPECT_TRUE(error.fault == ZipFault::readFailed || error.fault == ZipFault::longerThanDeclared ||
-                     error.fault == ZipFault::shorterThanDeclared) << error.reason;
+    if (store) {
+      EXPECT_EQ(error.fault, ZipFault::readFailed) << error.reason;
+    } else {
+      EXPECT_TRUE(error.fault == ZipFault::readFailed || error.fault == ZipFault::longerThanDeclared ||
+                  error.fault == ZipFault::shorterThanDeclared)
+          << error.reason;
+    }
     EXPECT_LE(seen, body.size());
   }
 }
