@@ -81,6 +81,20 @@ std::optional<Directory> directoryOf(File& f, std::uint64_t at, const unsigned c
   return Directory{le(record + 32, 8), le(record + 48, 8)};
 }
 
+// The name in an entry's Unicode path field (0x7075), which libzip shows instead of the
+// stored name when the field is valid; empty when there is none.
+std::string unicodePathName(const std::string& extra) {
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    const auto* p = reinterpret_cast<const unsigned char*>(extra.data() + at);
+    const auto id = le(p, 2);
+    const auto size = static_cast<std::size_t>(le(p + 2, 2));
+    if (at + 4 + size > extra.size()) break;
+    if (id == 0x7075 && size > 5 && p[4] == 1) return extra.substr(at + 4 + 5, size - 5);
+    at += 4 + size;
+  }
+  return {};
+}
+
 std::optional<std::vector<bool>> walk(
     File& f, const Directory& d, std::uint64_t expectedCount,
     const std::function<bool(std::uint64_t, std::string_view)>& sameName) {
@@ -88,19 +102,25 @@ std::optional<std::vector<bool>> walk(
   if (expectedCount == 0) return std::vector<bool>{};
   std::vector<bool> withNul;
   withNul.reserve(static_cast<std::size_t>(expectedCount));
-  std::string name;
+  std::string name, extra;
   if (!f.seek(d.offset)) return std::nullopt;
   for (std::uint64_t i = 0; i < expectedCount; ++i) {
     unsigned char h[kCentralHeader];
     if (!f.read(h, sizeof h) || std::memcmp(h, "PK\x01\x02", 4) != 0) return std::nullopt;
-    const auto nameLen = static_cast<std::size_t>(le(h + 28, 2));
-    const std::uint64_t rest = le(h + 30, 2) + le(h + 32, 2);
-    name.resize(nameLen);
-    if (nameLen && !f.read(name.data(), nameLen)) return std::nullopt;
-    if (!sameName(i, name)) return std::nullopt;
-    withNul.push_back(name.find('\0') != std::string::npos);
-    if (rest && !f.skip(rest)) return std::nullopt;
+    name.resize(static_cast<std::size_t>(le(h + 28, 2)));
+    extra.resize(static_cast<std::size_t>(le(h + 30, 2)));
+    const std::uint64_t comment = le(h + 32, 2);
+    if (!name.empty() && !f.read(name.data(), name.size())) return std::nullopt;
+    if (!extra.empty() && !f.read(extra.data(), extra.size())) return std::nullopt;
+    if (comment && !f.skip(comment)) return std::nullopt;
     if (f.tell() > f.size()) return std::nullopt;
+    if (sameName(i, name)) {
+      withNul.push_back(name.find('\0') != std::string::npos);
+      continue;
+    }
+    const std::string unicode = unicodePathName(extra);
+    if (unicode.empty() || !sameName(i, unicode)) return std::nullopt;
+    withNul.push_back(unicode.find('\0') != std::string::npos);
   }
   return withNul;
 }

@@ -176,7 +176,8 @@ struct ZipInstallJob::State {
     if (e.refusal != ZipFault::none)
       return fail(e.refusal, "entry " + e.name + " of " + archive.string() + " refused: " + e.refusalReason);
     const std::string top = topSegment(e.name);
-    if (top.empty()) {  // "./" and the like: nothing to make
+    if (top.empty()) {  // "./" and the like name nothing
+      skip(e, ZipFault::unsafeName, "names nothing");
       ++next;
       return true;
     }

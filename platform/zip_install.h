@@ -56,7 +56,9 @@ struct InstallOptions {
   // Flush every file to the disk before the moves, so a power cut cannot leave renamed
   // but empty files. Costs a write-back of the whole package.
   bool syncBeforePlacing = false;
-  std::function<void(const InstallEvent&)> onEvent;  // optional
+  // Optional; called on the thread that drives the job, and must not throw. It may call
+  // cancel() on the job.
+  std::function<void(const InstallEvent&)> onEvent;
 };
 
 // How much one step may do: about `bytes` unpacked bytes (each folder, file opening and
@@ -75,6 +77,7 @@ struct InstallResult {
   std::uint64_t entries = 0;           // entries in the archive
   std::uint64_t written = 0;           // folders and files written
   std::uint64_t skipped = 0;           // unsafe names, symbolic links, reserved names
+                                       // (entries == written + skipped once unpacked)
   std::uint64_t bytesWritten = 0;
   std::string note;  // on success, a staging folder that could not be removed (swept later)
 };

@@ -193,9 +193,11 @@ std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& erro
                                   [za](std::uint64_t i, std::string_view stored) {
                                     const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
                                     if (!raw) return false;
+                                    // A stored name shows a NUL as a space, a Unicode path
+                                    // field's name ends at it.
                                     std::string seen(stored);
                                     std::replace(seen.begin(), seen.end(), '\0', ' ');
-                                    return seen == raw;
+                                    return seen == raw || stored.substr(0, stored.find('\0')) == raw;
                                   });
   if (!withNul) {
     fail(error, ZipFault::inconsistent, "the directory of " + path + " does not read back as listed");

@@ -150,7 +150,7 @@ std::vector<ArchiveCase> archiveCases() {
   cases.push_back(hostile("dot_dot", {"../evil", "f1/../../evil2", "..", "f1/../x"}));
   cases.push_back(hostile("backslash", {"..\\evil", "sub\\..\\..\\evil3", "f1\\x.kmv"}));
   cases.push_back(hostile("drive_letter", {"C:/evil", "C:evil", "d:\\evil"}));
-  cases.push_back(hostile("reserved_name", {".staging-pkg.zip-AAAAAA/x"}));
+  cases.push_back(hostile("reserved_name", {".staging-pkg.zip-AAAAAA/x", "./"}));
   ArchiveCase absolute = hostile("absolute", {});
   absolute.build = [](const fs::path& z, const fs::path& root) {
     zipOf(z, {{"f1/", ""}, {(root / "abs-escape").string(), "escaped"}, {"/f1/x", "escaped"}, {"f1/ok.kmv", "fine"}});
@@ -175,6 +175,18 @@ std::vector<ArchiveCase> archiveCases() {
   link.skipped = 1;
   link.installed = {"f1/", "f1/ok.kmv", "ln/", "ln/evil"};
   cases.push_back(link);
+  // libzip shows the name of a Unicode path field instead of the stored one; that shown
+  // name is what is judged and written.
+  ArchiveCase unicode = hostile("unicode_path_field", {});
+  unicode.build = [](const fs::path& z, const fs::path&) {
+    zipOf(z, {{"f1/", ""},
+              {"f1/harmless.kmv", "escaped", false, 0, "../evil.kmv"},
+              {"f1/cafe.kmv", "fine", false, 0, "f1/caf\xc3\xa9.kmv"},
+              {"f1/ok.kmv", "fine"}});
+  };
+  unicode.skipped = 1;
+  unicode.installed = {"f1/", "f1/caf\xc3\xa9.kmv", "f1/ok.kmv"};
+  cases.push_back(unicode);
   cases.push_back(refused("only_hostile_names",
                    [](const fs::path& z, const fs::path&) { zipOf(z, {{"../a", "x"}, {"/b", "y"}}); },
                    ZipFault::noEntries));
@@ -230,6 +242,7 @@ TEST_P(ArchiveTable, IsRefusedOrCappedWithAReasonAndWritesNothingOutsideTheTarge
   if (c.fault == ZipFault::none) {
     ASSERT_TRUE(r.ok) << r.error.reason;
     EXPECT_EQ(r.skipped, c.skipped);
+    EXPECT_EQ(r.written + r.skipped, r.entries);
     EXPECT_EQ(treeOf(target), c.installed);
     std::set<std::string> expected = before;
     expected.insert("target/");

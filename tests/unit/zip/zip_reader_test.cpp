@@ -210,6 +210,29 @@ TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
   }
 }
 
+TEST(ZipReaderOpen, Zip64DirectoryIsReadBackWhenTheCapAllowsThatManyEntries) {
+  // Over 65535 entries libzip writes the zip64 end records; the stored names are found
+  // through them, a hidden NUL included.
+  TempDir dir("zip");
+  std::vector<ZipSpec> specs;
+  for (int i = 0; i < 70000; ++i) specs.push_back({"f1/" + std::to_string(i), "x", true});
+  specs.push_back({"f1/lastXname", "x", true});
+  ASSERT_TRUE(kh::test::writeZip(dir / "big.zip", specs));
+  std::string bytes = kh::test::readWhole(dir / "big.zip");
+  ASSERT_EQ(kh::test::patchNameByte(bytes, "f1/lastXname", 7, '\0'), 2);
+  kh::test::writeWhole(dir / "big.zip", bytes);
+  ZipLimits wide;
+  wide.maxEntries = 100000;
+  auto reader = openOk(dir / "big.zip", wide);
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->entries().size(), 70001u);
+  EXPECT_EQ(reader->entries()[69999].refusal, ZipFault::none);
+  EXPECT_EQ(reader->entries()[70000].refusal, ZipFault::unsafeName);
+  ZipError error;
+  EXPECT_FALSE(ZipReader::open((dir / "big.zip").string(), error).has_value());
+  EXPECT_EQ(error.fault, ZipFault::tooManyEntries) << "the default cap is far lower";
+}
+
 TEST(ZipReaderUnpack, ADirectoryThatLiesAboutSizesNeverYieldsMoreThanItDeclares) {
   TempDir dir("zip");
   const std::string body = pattern(300000);

@@ -15,6 +15,30 @@
 
 namespace kh::test {
 
+namespace {
+
+std::uint32_t crc32Of(const std::string& s) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : s) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A Unicode path field (version 1, the CRC of the stored name, the name), under a stand-in
+// id: libzip refuses to write the real one, 0x7075, so the id is patched after closing.
+constexpr zip_uint16_t kStandInId = 0x7076;
+
+std::string unicodePathField(const std::string& stored, const std::string& unicode) {
+  std::string f(1, '\x01');
+  const std::uint32_t crc = crc32Of(stored);
+  for (int i = 0; i < 4; ++i) f.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  return f + unicode;
+}
+
+}  // namespace
+
 bool writeZip(const std::filesystem::path& path, const std::vector<ZipSpec>& entries) {
   int code = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -35,6 +59,12 @@ bool writeZip(const std::filesystem::path& path, const std::vector<ZipSpec>& ent
         zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
                                  e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
     }
+    if (index >= 0 && !e.unicodePath.empty()) {
+      const std::string field = unicodePathField(e.name, e.unicodePath);
+      zip_file_extra_field_set(za, static_cast<zip_uint64_t>(index), kStandInId, ZIP_EXTRA_FIELD_NEW,
+                               reinterpret_cast<const zip_uint8_t*>(field.data()),
+                               static_cast<zip_uint16_t>(field.size()), ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
+    }
     if (index >= 0 && e.unixMode)
       zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(e.unixMode) << 16);
@@ -48,6 +78,25 @@ bool writeZip(const std::filesystem::path& path, const std::vector<ZipSpec>& ent
     ADD_FAILURE() << "zip_close failed: " << zip_strerror(za);
     zip_discard(za);
     return false;
+  }
+  for (const auto& e : entries) {
+    if (e.unicodePath.empty()) continue;
+    const std::string field = unicodePathField(e.name, e.unicodePath);
+    std::string header = {static_cast<char>(kStandInId & 0xFF), static_cast<char>(kStandInId >> 8),
+                          static_cast<char>(field.size() & 0xFF), static_cast<char>(field.size() >> 8)};
+    std::string bytes = readWhole(path);
+    int patched = 0;
+    // In the local and the central header alike, as libzip checks they agree.
+    for (auto at = bytes.find(header + field); at != std::string::npos; at = bytes.find(header + field, at + 1)) {
+      bytes[at] = 0x75;
+      bytes[at + 1] = 0x70;
+      ++patched;
+    }
+    if (patched != 2) {
+      ADD_FAILURE() << "found " << patched << " stand-in fields for " << e.name;
+      return false;
+    }
+    writeWhole(path, bytes);
   }
   return true;
 }

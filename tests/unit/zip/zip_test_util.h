@@ -17,6 +17,8 @@ struct ZipSpec {
   std::string contents;  // ignored for folders
   bool store = false;    // stored instead of deflated
   unsigned unixMode = 0; // when set, the entry's Unix mode (S_IFLNK | 0777 for a link)
+  // When set, a Unicode path field with this name, which readers show instead of `name`.
+  std::string unicodePath = {};
 };
 
 // Writes the entries in the given order; returns false with a test failure on error.
