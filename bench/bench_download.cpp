@@ -73,6 +73,7 @@ struct Result {
   double seconds = 0;
   bool ok = false;
   std::string error;
+  double longestFrameGapMs = 0;  // ours: the longest time between two frame ticks
 };
 
 Result downloadOurs(const std::string& url, const std::string& ca, const fs::path& target) {
@@ -92,6 +93,13 @@ Result downloadOurs(const std::string& url, const std::string& ca, const fs::pat
     r.error = e;
     loop.quit();
   };
+  // Frames run at 30 a second while the download goes; a long gap is a stalled frame.
+  auto lastFrame = std::chrono::steady_clock::now();
+  loop.setFrameHandler([&] {
+    auto now = std::chrono::steady_clock::now();
+    r.longestFrameGapMs = std::max(r.longestFrameGapMs, std::chrono::duration<double, std::milli>(now - lastFrame).count());
+    lastFrame = now;
+  });
   auto start = std::chrono::steady_clock::now();
   auto t = net.get(url, target.string(), cb);
   loop.run();
@@ -178,6 +186,7 @@ int main(int argc, char** argv) {
   downloadCurlTool(url, ca, target);
 
   std::vector<double> ours, tool, toolFlushed;
+  double longestFrameGapMs = 0;
   long idleRss = statusKiB("VmRSS");
   bool peakReset = resetPeak();
   long peakGrowth = 0;
@@ -193,6 +202,7 @@ int main(int argc, char** argv) {
     }
     peakGrowth = std::max(peakGrowth, hwm - before);
     ours.push_back(a.seconds);
+    longestFrameGapMs = std::max(longestFrameGapMs, a.longestFrameGapMs);
 
     fs::remove(target);
     double flushed = 0;
@@ -216,6 +226,8 @@ int main(int argc, char** argv) {
               static_cast<double>(sizeMiB) / mt);
   std::printf("throughput ratio ours/(curl + fsync): %.2fx (goal >= 1.0x) %s\n", ratio, ratio >= 1.0 ? "PASS" : "FAIL");
   std::printf("throughput ratio ours/curl without fsync: %.2fx\n", bareRatio);
+  std::printf("longest gap between frame ticks during our downloads: %.1f ms (a frame is %.1f ms)\n",
+              longestFrameGapMs, 1000.0 / 30);
   std::printf("idle RSS %ld KiB; peak growth during our download %ld KiB = %.1f MiB (goal < 16 MiB) %s%s\n",
               idleRss, peakGrowth, static_cast<double>(peakGrowth) / 1024.0,
               peakGrowth < 16 * 1024 ? "PASS" : "FAIL", peakReset ? "" : " (peak could not be reset)");

@@ -1,5 +1,8 @@
 #include "platform/worker.h"
 
+#include <SDL_thread.h>
+#include <pthread.h>
+
 #include "platform/event_loop.h"
 
 namespace kh {
@@ -25,6 +28,14 @@ void Worker::run(Job job) {
 }
 
 void Worker::loop() {
+  pthread_setname_np(pthread_self(), "kh-worker");  // shown by profilers and debuggers
+  runJobs();
+  // SDL keeps per-thread state (the error text a failed picture check leaves) for threads
+  // it did not create, and frees it only when asked.
+  SDL_TLSCleanup();
+}
+
+void Worker::runJobs() {
   for (;;) {
     Job job;
     {

@@ -45,6 +45,7 @@ class Worker {
 
  private:
   void loop();
+  void runJobs();
 
   EventLoop& events_;
   std::mutex mutex_;

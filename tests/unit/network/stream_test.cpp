@@ -242,9 +242,11 @@ TEST_F(NetworkTest, LinksPlantedAtPartNamesLeaveTheFilesTheyPointToAlone) {
   writeFile(outside, "outside");
   fs::path target = out("links/file.bin");
   fs::create_directories(target.parent_path());
-  // A link at the old fixed part name is never opened.
+  // A link at the old fixed part name is never opened; a link at the target is replaced by
+  // the file, never written through.
   fs::path oldPart = target.string() + ".part";
   fs::create_symlink(outside, oldPart);
+  fs::create_symlink(outside, target);
   Outcome o;
   net.get(server->url("/file.bin"), target.string(), o.stream());
   settle();
