@@ -1,6 +1,8 @@
 // Drawing cost offscreen at the layout size (software renderer, one core): a screen as
 // busy as the busiest lesson page (40 item buttons, 30 star badges, texts, a back
-// control) and a frame of the main menu's carousel in motion.
+// control), a frame of the main menu's carousel in motion (the planet strip drawn through
+// its scroll window over the menu's controls), and what a frame at rest costs: the digest
+// of the drawn state that the window compares instead of drawing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,6 +72,38 @@ void BM_BusyLessonPage(benchmark::State& state) {
 BENCHMARK(BM_BusyLessonPage)->Unit(benchmark::kMillisecond);
 
 void BM_CarouselInMotion(benchmark::State& state) {
+  // The main menu as the app builds it: the screen's controls placed from the document,
+  // the strip `holder` of the eight planet symbols on top, seen through its window.
+  auto& doc = document();
+  const double W = doc.width, H = doc.height;
+  kh::Stage stage(W, H);
+  kh::ScreenPlacer placer(stage, doc);
+  placer.arrive(0, 84);
+  auto holder = kh::Control::make("holder", kh::ControlKind::Container);
+  for (int n = 1; n <= 8; ++n) {
+    auto p = doc.makeSymbol("PLANET" + std::to_string(n));
+    p->x = W * (n - 1) + W / 2;
+    p->y = H / 2;
+    holder->addChild(p);
+  }
+  stage.putOnTop(holder);
+  holder->scrollRect = kh::Rect{0, 0, W, H};
+  kh::OffscreenRenderer off(doc, kAssets);
+  off.draw(stage);
+  double target = W * 3, currentX = 0;
+  for (auto _ : state) {
+    // The window eases towards planet 4 and starts again: two planets in view most frames.
+    currentX += (target - currentX) * 0.2;
+    if (target - currentX < 1) currentX = 0;
+    holder->scrollRect = kh::Rect{currentX, 0, W, H};
+    off.draw(stage);
+    benchmark::DoNotOptimize(off.pixel(512, 384));
+  }
+  state.counters["controls"] = off.renderer()->drawnCount();
+}
+BENCHMARK(BM_CarouselInMotion)->Unit(benchmark::kMillisecond);
+
+void BM_MainMenuAtRestDigest(benchmark::State& state) {
   auto& doc = document();
   kh::Stage stage(doc.width, doc.height);
   kh::ScreenPlacer placer(stage, doc);
@@ -81,20 +115,13 @@ void BM_CarouselInMotion(benchmark::State& state) {
     p->y = doc.height / 2;
     holder->addChild(p);
   }
-  stage.root().insertChild(holder, 1);
+  stage.putOnTop(holder);
+  holder->scrollRect = kh::Rect{0, 0, doc.width, doc.height};
   kh::OffscreenRenderer off(doc, kAssets);
   off.draw(stage);
-  double target = doc.width * 3, x = 0;
-  for (auto _ : state) {
-    // The window eases towards planet 4 and starts again: two planets in view most frames.
-    x += (target - x) * 0.2;
-    if (target - x < 1) x = 0;
-    holder->x = -x;
-    off.draw(stage);
-    benchmark::DoNotOptimize(off.pixel(512, 384));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(off.renderer()->signature(stage));
 }
-BENCHMARK(BM_CarouselInMotion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainMenuAtRestDigest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

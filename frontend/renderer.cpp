@@ -40,11 +40,19 @@ bool fullyOpaque(SDL_Surface* s) {
   return opaque;
 }
 
-SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s) {
+// A texture of the surface's pixels. Pictures load in the byte order of their files
+// (ABGR for PNG); copying those onto the output would convert every pixel on every frame,
+// so they are converted once here: opaque ones to the output's own format (a plain copy
+// then), the others to ARGB8888, which SDL blends onto its outputs on a fast path.
+SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s, Uint32 outputFormat) {
   if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  bool opaque = fullyOpaque(s);
+  Uint32 want = opaque && outputFormat != SDL_PIXELFORMAT_UNKNOWN ? outputFormat : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  SDL_Surface* converted = s->format->format == want ? s : SDL_ConvertSurfaceFormat(s, want, 0);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, converted ? converted : s);
+  if (converted && converted != s) SDL_FreeSurface(converted);
   if (t) {
-    SDL_SetTextureBlendMode(t, fullyOpaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
   return t;
@@ -77,8 +85,10 @@ constexpr std::size_t kArtBudgetBytes = std::size_t{12} << 20;
 
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir)
-    : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)) {
+Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
+                   std::uint32_t outputFormat)
+    : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)),
+      outputFormat_(outputFormat) {
   if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG)) reportOnce(std::string("IMG_Init: ") + IMG_GetError());
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -110,15 +120,17 @@ void Renderer::draw(const Stage& stage) {
   layoutRect_ = SDL_FRect{static_cast<float>(box_.offsetX), static_cast<float>(box_.offsetY),
                           static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
   SDL_RenderSetClipRect(r_, nullptr);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
+  pressed_ = pressedButton(stage);
+  if (!opaqueBackdrop(stage, ow, oh)) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+  }
   clip_ = SDL_Rect{static_cast<int>(std::floor(layoutRect_.x)), static_cast<int>(std::floor(layoutRect_.y)),
                    static_cast<int>(std::ceil(layoutRect_.w)), static_cast<int>(std::ceil(layoutRect_.h))};
   clipF_ = toF(clip_);
   SDL_RenderSetClipRect(r_, &clip_);
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-  pressed_ = pressedButton(stage);
   shade_ = 255;
   const Control& root = const_cast<Stage&>(stage).root();
   if (root.visible) {
@@ -137,6 +149,25 @@ void Renderer::draw(const Stage& stage) {
   }
   trimTextCache();
   trimArt();
+}
+
+bool Renderer::opaqueBackdrop(const Stage& stage, int ow, int oh) {
+  // The bottom control, drawn first: opaque art over the whole output (a screen's
+  // background, with no letterbox bars) leaves nothing of the last frame to clear.
+  const Control& root = const_cast<Stage&>(stage).root();
+  if (!root.visible || root.children().empty() || root.scrollRect || root.x != 0 || root.y != 0 ||
+      root.scaleX != 1 || root.scaleY != 1)
+    return false;
+  const Control& c = *root.children().front();
+  if (!c.visible || c.art.empty() || c.image || c.text.size() || c.kind() == ControlKind::Progress ||
+      c.kind() == ControlKind::Movie || &c == pressed_)
+    return false;
+  double x0 = box_.offsetX + c.x * box_.scale, y0 = box_.offsetY + c.y * box_.scale;
+  double x1 = x0 + c.width * c.scaleX * box_.scale, y1 = y0 + c.height * c.scaleY * box_.scale;
+  if (x0 > 0 || y0 > 0 || x1 < ow || y1 < oh) return false;
+  const Tex* t = artFor(c, c.frame);
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  return t && SDL_GetTextureBlendMode(t->tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE;
 }
 
 const Control* Renderer::pressedButton(const Stage& stage) {
@@ -327,7 +358,7 @@ const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natu
     SDL_Surface* src = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     SDL_Surface* dst = src ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (dst && SDL_SoftStretchLinear(src, nullptr, dst, nullptr) == 0) {
-      entry.t.tex = textureFrom(r_, dst);
+      entry.t.tex = textureFrom(r_, dst, outputFormat_);
       entry.t.w = w;
       entry.t.h = h;
     }
@@ -355,7 +386,7 @@ const Renderer::Tex* Renderer::artTexture(const std::string& key) {
     if (!s) {
       reportOnce("cannot load " + p.string() + ": " + IMG_GetError());
     } else {
-      t.tex = textureFrom(r_, s);
+      t.tex = textureFrom(r_, s, outputFormat_);
       t.w = s->w;
       t.h = s->h;
       SDL_FreeSurface(s);
@@ -380,7 +411,7 @@ const Renderer::Tex* Renderer::imageTexture(const std::shared_ptr<const Image>& 
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->pixels.data()), image->width,
                                                       image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (s) {
-    entry.t.tex = textureFrom(r_, s);
+    entry.t.tex = textureFrom(r_, s, outputFormat_);
     entry.t.w = image->width;
     entry.t.h = image->height;
     SDL_FreeSurface(s);
@@ -425,7 +456,7 @@ const Renderer::Tex* Renderer::textTexture(const Control& c, int pixelSize) {
   CachedTex entry;
   entry.lastUse = frameNo_;
   if (s) {
-    entry.t.tex = textureFrom(r_, s);
+    entry.t.tex = textureFrom(r_, s, outputFormat_);
     entry.t.w = s->w;
     entry.t.h = s->h;
     SDL_FreeSurface(s);
@@ -554,7 +585,7 @@ OffscreenRenderer::OffscreenRenderer(const ScreenDocument& doc, const std::files
     reportOnce(std::string("software renderer: ") + SDL_GetError());
     return;
   }
-  renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir);
+  renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir, SDL_PIXELFORMAT_ARGB8888);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

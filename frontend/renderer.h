@@ -35,8 +35,11 @@ class GlyphTable;
 
 class Renderer {
  public:
-  // The renderer, document and assets folder must outlive this object.
-  Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir);
+  // The renderer, document and assets folder must outlive this object. outputFormat is the
+  // pixel format of what the renderer draws into, when known (a software renderer's
+  // surface or window): opaque art is kept in it, so it is copied without conversion.
+  Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
+           std::uint32_t outputFormat = SDL_PIXELFORMAT_UNKNOWN);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -83,6 +86,7 @@ class Renderer {
   // Copies a texture with the current shade (the pressed look darkens).
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect* dst);
   void signControl(const Control& c, std::uint64_t& h);
+  bool opaqueBackdrop(const Stage& stage, int outputW, int outputH);
   void trimArt();
   const Tex* artFor(const Control& c, int frame);
   const Tex* artTexture(const std::string& key);
@@ -102,6 +106,7 @@ class Renderer {
   const ScreenDocument& doc_;
   std::filesystem::path assets_;
   const GlyphTable& glyphs_;
+  std::uint32_t outputFormat_;
   FontCache fonts_;
   Letterbox box_;
   SDL_FRect layoutRect_{};

@@ -281,6 +281,43 @@ TEST_F(SmallStage, APressedButtonShowsItsDownPictureOrIsDrawnDarkerAndSmaller) {
   stage.pointerUp(700, 400);
 }
 
+TEST_F(SmallStage, NothingOfTheLastFrameShowsThroughTheNext) {
+  std::string error;
+  auto parsed = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],
+      "art":{"sky":"art/bg_menu.png","back":"art/back.png"}})",
+                                      error);
+  ASSERT_TRUE(parsed) << error;
+  ScreenDocument withSky = *parsed;
+  OffscreenRenderer off(withSky, kAssets);
+  // A frame full of red, then a frame of an opaque background over the whole screen.
+  auto red = filled("red", ControlKind::Button, 0, 0, 1024, 768, 0xffff0000);
+  stage.root().addChild(red);
+  off.draw(stage);
+  ASSERT_EQ(rgb(off.pixel(0, 0)), 0xff0000u);
+  stage.root().removeChild(red.get());
+  auto sky = Control::make("sky", ControlKind::Picture);
+  sky->width = 1024, sky->height = 768, sky->art = "sky";
+  stage.root().addChild(sky);
+  off.draw(stage);
+  Picture art = artPicture(withSky, kAssets, "sky");
+  EXPECT_GT(artSeen(snapshot(off), art, sky->stageBounds(), Rect{0, 0, 1024, 768}, 2).share(), 0.99);
+  // The background a pixel off: the column it leaves is cleared, not last frame's.
+  stage.root().insertChild(red, 0);
+  off.draw(stage);
+  stage.root().removeChild(red.get());
+  sky->x = 1;
+  off.draw(stage);
+  EXPECT_EQ(rgb(off.pixel(0, 300)), 0u);
+  // Transparent art over the whole screen does not hide what lies below it either.
+  sky->x = 0;
+  sky->art = "back";
+  stage.root().insertChild(red, 0);
+  off.draw(stage);
+  stage.root().removeChild(red.get());
+  off.draw(stage);
+  EXPECT_EQ(rgb(off.pixel(2, 2)), 0u) << "a transparent corner of the stretched art";
+}
+
 // The app's screens, built from the screen document the build ships.
 class AppScreens : public ::testing::Test {
  protected:
