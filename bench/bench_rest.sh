@@ -6,7 +6,11 @@
 # time taken as a share of one core and the resident memory.
 #
 #   bash bench/bench_rest.sh [BUILD_DIR]          (default: build)
-#   REST_SECONDS=10 SETTLE_SECONDS=3 SDL_RENDER_DRIVER=software bash bench/bench_rest.sh
+#   REST_SECONDS=10 SETTLE_SECONDS=3 WINDOW_PICTURE=0 bash bench/bench_rest.sh
+#
+# Like scripts/run.sh under no display, the app saves its window's picture every 2 s
+# (WINDOW_PICTURE=0 leaves that out). SDL's own variables (SDL_RENDER_DRIVER,
+# SDL_FRAMEBUFFER_ACCELERATION) pass through to the app.
 #
 # Run by hand, like the other benchmarks; never part of the test suite.
 set -euo pipefail
@@ -52,7 +56,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   wait' _ \
   "$build/kahkeshan" --storage "$work/storage" --appdir "$build/appdir" \
   --set content_server="$base" --set panel_server="$base" --set report_server="$base" \
-  --set ca_file="$build/certs/ca.pem" &
+  --set ca_file="$build/certs/ca.pem" \
+  $([ "${WINDOW_PICTURE:-1}" = 0 ] || echo --window-picture "$work/window.png") &
 xvfb=$!
 for _ in $(seq 200); do
   [ -s "$work/app.pid" ] && break

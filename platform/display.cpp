@@ -147,12 +147,6 @@ Rect scrollWindowOnStage(const Control& c) {
   stageOrigin(c, ox, oy, sx, sy);
   return normalized(ox, oy, c.scrollRect->w * sx, c.scrollRect->h * sy);
 }
-
-Rect intersection(const Rect& a, const Rect& b) {
-  double x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  double x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  return Rect{x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
-}
 }  // namespace
 
 Rect Control::stageBounds() const {
@@ -171,13 +165,6 @@ void Control::stageToParent(double sx, double sy, double& px, double& py) const 
     px = (px - p->x) / (p->scaleX == 0 ? 1 : p->scaleX) + (p->scrollRect ? p->scrollRect->x : 0);
     py = (py - p->y) / (p->scaleY == 0 ? 1 : p->scaleY) + (p->scrollRect ? p->scrollRect->y : 0);
   }
-}
-
-Rect Control::childClipOnStage() const {
-  Rect clip{-1e300, -1e300, 2e300, 2e300};
-  for (const Control* c = this; c; c = c->parent_)
-    if (c->scrollRect) clip = intersection(clip, scrollWindowOnStage(*c));
-  return clip;
 }
 
 void Control::bind(PointerEventType type, const std::string& handlerName, PointerHandler fn) {
@@ -310,18 +297,12 @@ void Stage::moveDragged(double sx, double sy) {
   if (!dragLockY_) drag_->y = std::clamp(py - dragOffsetY_, dragBounds_.y, dragBounds_.y + dragBounds_.h);
 }
 
-namespace {
-// A press and a release make a click when they land on the same control (or one holds
-// the other).
-bool sameTarget(Control* hit, Control* pressed) {
-  return hit && pressed && (hit == pressed || pressed->contains(hit) || hit->contains(pressed));
-}
-}  // namespace
-
 void Stage::pointerMove(double sx, double sy) {
   moveDragged(sx, sy);
   if (auto p = pressed_.lock()) {
-    pressedOver_ = sameTarget(hitTest(sx, sy), p.get());
+    // Over the pressed control as a release there would click it.
+    Control* hit = hitTest(sx, sy);
+    pressedOver_ = hit && (hit == p.get() || p->contains(hit) || hit->contains(p.get()));
     bubble(PointerEventType::Drag, p.get(), sx, sy);
   }
 }
@@ -334,7 +315,9 @@ void Stage::pointerUp(double sx, double sy) {
   pressedOver_ = false;
   bubble(PointerEventType::Release, hit, sx, sy);
   releaseListeners.fire(sx, sy);
-  if (sameTarget(hit, pressed.get())) bubble(PointerEventType::Click, pressed.get(), sx, sy);
+  // A click is a press and a release on the same control.
+  if (hit && pressed && (hit == pressed.get() || pressed->contains(hit) || hit->contains(pressed.get())))
+    bubble(PointerEventType::Click, pressed.get(), sx, sy);
 }
 
 void Stage::pressOn(Control& c, double dx) {

@@ -113,9 +113,6 @@ class Control : public std::enable_shared_from_this<Control> {
   Rect stageBounds() const;
   // Converts stage coordinates into this control's parent coordinates.
   void stageToParent(double sx, double sy, double& px, double& py) const;
-  // The part of the stage where this control's children may show: the intersection of
-  // the scroll windows of this control and its ancestors (the whole plane when none).
-  Rect childClipOnStage() const;
 
   // Events.
   void bind(PointerEventType type, const std::string& handlerName, PointerHandler fn);

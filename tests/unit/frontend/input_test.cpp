@@ -156,11 +156,6 @@ TEST(ScrollWindow, StageBoundsAndStageToParentFollowTheWindow) {
   inside->stageToParent(b.x, b.y, px, py);
   EXPECT_DOUBLE_EQ(px, 400);
   EXPECT_DOUBLE_EQ(py, 10);
-  Rect clip = h.strip->child("inner")->childClipOnStage();
-  EXPECT_DOUBLE_EQ(clip.x, 400);
-  EXPECT_DOUBLE_EQ(clip.w, 40);  // the inner window (450..470, 40 stage px) within the outer
-  EXPECT_DOUBLE_EQ(clip.y, 50);
-  EXPECT_DOUBLE_EQ(clip.h, 200);
   EXPECT_TRUE(h.strip->clone()->scrollRect.has_value()) << "symbol instances keep their window";
 }
 
