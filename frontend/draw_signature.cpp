@@ -2,6 +2,7 @@
 // picture changes: one walk over the shown tree that mixes in every field the renderer
 // reads, without touching a pixel.
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <string_view>
 
@@ -17,6 +18,19 @@ inline void mix(std::uint64_t& h, std::uint64_t v) {
   h *= 0x100000001b3ull;
 }
 inline void mix(std::uint64_t& h, double v) { mix(h, std::bit_cast<std::uint64_t>(v)); }
+
+// A value counted in steps of 1/perUnit: changes smaller than a step draw no visible
+// difference. An eased slide (x += (target - x) * 0.2 on every frame) comes ever closer to
+// its target without reaching it for seconds; in steps it stands still once it is within
+// a step, so the window rests too.
+inline void mixSteps(std::uint64_t& h, double v, double perUnit) {
+  double q = std::floor(v * perUnit);
+  if (std::isfinite(q) && std::abs(q) < 9e15) mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(q)));
+  else mix(h, v);
+}
+// Positions and sizes in 1/32 of a layout pixel, scales and progress finer.
+inline void mixPlace(std::uint64_t& h, double v) { mixSteps(h, v, 32); }
+inline void mixScale(std::uint64_t& h, double v) { mixSteps(h, v, 65536); }
 inline void mix(std::uint64_t& h, const std::string& s) {
   mix(h, static_cast<std::uint64_t>(std::hash<std::string_view>{}(s)));
   mix(h, static_cast<std::uint64_t>(s.size()));
@@ -31,17 +45,17 @@ bool sameOwner(const std::weak_ptr<const Image>& a, const std::shared_ptr<const 
 void Renderer::signControl(const Control& c, std::uint64_t& h) {
   if (!c.visible) return;
   mix(h, static_cast<std::uint64_t>(c.kind()) + 1);
-  mix(h, c.x);
-  mix(h, c.y);
-  mix(h, c.width);
-  mix(h, c.height);
-  mix(h, c.scaleX);
-  mix(h, c.scaleY);
+  mixPlace(h, c.x);
+  mixPlace(h, c.y);
+  mixPlace(h, c.width);
+  mixPlace(h, c.height);
+  mixScale(h, c.scaleX);
+  mixScale(h, c.scaleY);
   if (c.scrollRect) {
-    mix(h, c.scrollRect->x);
-    mix(h, c.scrollRect->y);
-    mix(h, c.scrollRect->w);
-    mix(h, c.scrollRect->h);
+    mixPlace(h, c.scrollRect->x);
+    mixPlace(h, c.scrollRect->y);
+    mixPlace(h, c.scrollRect->w);
+    mixPlace(h, c.scrollRect->h);
   }
   mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(c.frame)));
   mix(h, static_cast<std::uint64_t>(c.fill));
@@ -60,7 +74,7 @@ void Renderer::signControl(const Control& c, std::uint64_t& h) {
     auto it = images_.find(c.image.get());
     if (it != images_.end() && !sameOwner(it->second.image, c.image)) staleImage_ = true;
   }
-  if (c.kind() == ControlKind::Progress) mix(h, c.progressValue());
+  if (c.kind() == ControlKind::Progress) mixScale(h, c.progressValue());
   if (c.kind() == ControlKind::Movie) {
     if (auto m = c.movie.lock()) {
       mix(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m.get())));

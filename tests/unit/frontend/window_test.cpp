@@ -138,6 +138,8 @@ TEST(DrawSignature, ChangesWithEveryDrawnFieldAndOnlyWithThem) {
       {"a hidden control moves", [&] { b.hidden->x = 10; }, [&] { b.hidden->x = 900; }},
       {"a hidden control's text", [&] { b.hidden->text = "x"; }, [&] { b.hidden->text.clear(); }},
       {"a press on nothing", [&] { b.stage.pointerDown(1000, 700); }, [&] { b.stage.pointerUp(1000, 700); }},
+      {"the strip moves by a thousandth of a pixel", [&] { b.strip->scrollRect->x = 0.001; },
+       [&] { b.strip->scrollRect->x = 0; }},
       {"a handler bound", [&] { b.button->bind(PointerEventType::Click, "h", [](const PointerEvent&) {}); },
        [&] { b.button->unbind(PointerEventType::Click, "h"); }},
   };
@@ -192,6 +194,25 @@ TEST_F(WindowAtRest, DrawsOnlyWhenThePictureChanges) {
   EXPECT_TRUE(window->pollInput());
   EXPECT_TRUE(window->drawFrame()) << "the window was exposed: drawn whatever the digest says";
   EXPECT_EQ(window->framesDrawn(), 6u);
+}
+
+TEST_F(WindowAtRest, AnEasedSlideIsDrawnWhileItMovesAndRestsOnceItStands) {
+  // The main menu's easing: the window goes 0.2 of the way to its target on every frame,
+  // never quite reaching it.
+  window->drawFrame();
+  double currentX = 0, target = 1024 * 5;
+  int drawn = 0, lastDrawnAt = 0;
+  for (int frame = 1; frame <= 300; ++frame) {
+    currentX += (target - currentX) * 0.2;
+    b.strip->scrollRect = Rect{currentX, 0, 1024, 200};
+    if (window->drawFrame()) {
+      ++drawn;
+      lastDrawnAt = frame;
+    }
+  }
+  EXPECT_GE(drawn, 30) << "every frame of the visible slide is drawn";
+  EXPECT_LT(lastDrawnAt, 75) << "then the window rests, though the numbers still creep";
+  EXPECT_NE(currentX, target);
 }
 
 TEST_F(WindowAtRest, ThePictureIsWhatTheWindowShowsAndIsSavedOnlyWhenItChanges) {
