@@ -1,13 +1,21 @@
-// Drawing cost offscreen at the layout size (software renderer, one core): a screen as
-// busy as the busiest lesson page (40 item buttons, 30 star badges, texts, a back
-// control) and a frame of the main menu's carousel in motion.
+// Drawing cost at the layout size (software renderer, one core): a screen as busy as the
+// busiest lesson page (40 item buttons, 30 star badges, texts, a back control), a frame of
+// the main menu's carousel in motion (the planet strip drawn through its scroll window
+// over the menu's controls), offscreen and in the app's window, and what a frame at rest
+// costs: the digest of the drawn state that the window compares instead of drawing.
+// Run it on one core: taskset -c 2 build/bench/bench_draw
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "frontend/renderer.h"
+#include "frontend/window.h"
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/event_loop.h"
 #include "platform/screen_document.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -69,9 +77,10 @@ void BM_BusyLessonPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyLessonPage)->Unit(benchmark::kMillisecond);
 
-void BM_CarouselInMotion(benchmark::State& state) {
+// The main menu as the app builds it: the screen's controls placed from the document,
+// the strip `holder` of the eight planet symbols on top, seen through its window.
+std::shared_ptr<kh::Control> mainMenu(kh::Stage& stage) {
   auto& doc = document();
-  kh::Stage stage(doc.width, doc.height);
   kh::ScreenPlacer placer(stage, doc);
   placer.arrive(0, 84);
   auto holder = kh::Control::make("holder", kh::ControlKind::Container);
@@ -81,20 +90,70 @@ void BM_CarouselInMotion(benchmark::State& state) {
     p->y = doc.height / 2;
     holder->addChild(p);
   }
-  stage.root().insertChild(holder, 1);
+  stage.putOnTop(holder);
+  holder->scrollRect = kh::Rect{0, 0, doc.width, doc.height};
+  return holder;
+}
+
+// The window eases towards planet 4 and starts again: two planets in view most frames.
+void slide(kh::Control& holder, double& currentX) {
+  const double W = document().width, target = W * 3;
+  currentX += (target - currentX) * 0.2;
+  if (target - currentX < 1) currentX = 0;
+  holder.scrollRect = kh::Rect{currentX, 0, W, document().height};
+}
+
+void BM_CarouselInMotion(benchmark::State& state) {
+  auto& doc = document();
+  kh::Stage stage(doc.width, doc.height);
+  auto holder = mainMenu(stage);
   kh::OffscreenRenderer off(doc, kAssets);
   off.draw(stage);
-  double target = doc.width * 3, x = 0;
+  double currentX = 0;
   for (auto _ : state) {
-    // The window eases towards planet 4 and starts again: two planets in view most frames.
-    x += (target - x) * 0.2;
-    if (target - x < 1) x = 0;
-    holder->x = -x;
+    slide(*holder, currentX);
     off.draw(stage);
     benchmark::DoNotOptimize(off.pixel(512, 384));
   }
+  state.counters["controls"] = off.renderer()->drawnCount();
 }
 BENCHMARK(BM_CarouselInMotion)->Unit(benchmark::kMillisecond);
+
+// The same in the app's window (SDL's dummy video driver: the window's own pixel format
+// and software renderer, without a display server's copy), drawn and shown each frame.
+void BM_CarouselInWindow(benchmark::State& state) {
+  auto& doc = document();
+  kh::Stage stage(doc.width, doc.height);
+  auto holder = mainMenu(stage);
+  kh::VirtualClock clock;
+  kh::EventLoop loop(clock, 30);
+  kh::DebugLog log;
+  kh::HeadlessSystem system(loop, log, true);
+  std::string error;
+  auto window = kh::AppWindow::open(stage, system, doc, kAssets, {}, error);
+  if (!window) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  window->drawFrame();
+  double currentX = 0;
+  for (auto _ : state) {
+    slide(*holder, currentX);
+    benchmark::DoNotOptimize(window->drawFrame());
+  }
+  state.counters["software"] = window->softwareRenderer();
+}
+BENCHMARK(BM_CarouselInWindow)->Unit(benchmark::kMillisecond);
+
+void BM_MainMenuAtRestDigest(benchmark::State& state) {
+  auto& doc = document();
+  kh::Stage stage(doc.width, doc.height);
+  mainMenu(stage);
+  kh::OffscreenRenderer off(doc, kAssets);
+  off.draw(stage);
+  for (auto _ : state) benchmark::DoNotOptimize(off.renderer()->signature(stage));
+}
+BENCHMARK(BM_MainMenuAtRestDigest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
