@@ -85,9 +85,6 @@ class Control : public std::enable_shared_from_this<Control> {
   double progressValue() const;
   // Movie holders show a movie.
   std::weak_ptr<MoviePlayback> movie;
-  // A container's scroll window, in its own coordinates: only what lies in it is shown,
-  // at the container's place (the main menu's planet strip).
-  std::optional<Rect> scrollRect;
   // Taps ignore controls with this off (e.g. decorative text over a button).
   bool interactive = true;
   // Controls placed by the screen document stay on the display from placedFrom to
