@@ -28,7 +28,10 @@ constexpr std::size_t kMaxTextTextures = 256;
 }  // namespace
 
 MovieDrawer::MovieDrawer(SDL_Renderer* renderer, FontCache& fonts, std::string persianFont, std::string latinFont)
-    : r_(renderer), fonts_(fonts), persianFont_(std::move(persianFont)), latinFont_(std::move(latinFont)) {}
+    : r_(renderer), fonts_(fonts), persianFont_(std::move(persianFont)), latinFont_(std::move(latinFont)) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 MovieDrawer::~MovieDrawer() {
   for (auto& [k, p] : pictures_)
@@ -61,6 +64,7 @@ bool MovieDrawer::draw(const Control& holder, double ox, double oy, double kx, d
     clip = both;
   }
   SDL_RenderSetClipRect(r_, &clip);
+  clip_ = clip;
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
 
   if (m.background >> 24) {
@@ -103,6 +107,30 @@ bool MovieDrawer::draw(const Control& holder, double ox, double oy, double kx, d
 void MovieDrawer::fillShape(const MovieShape& s, const Affine& m, float alpha) {
   SDL_Color col = colorOf(s.color, alpha);
   if (col.a == 0) return;
+  if (software_) {
+    outline_.clear();
+    switch (s.kind) {
+      case MovieShapeKind::Rect:
+        outline_ = {m.apply(s.x, s.y), m.apply(s.x + s.w, s.y), m.apply(s.x + s.w, s.y + s.h), m.apply(s.x, s.y + s.h)};
+        break;
+      case MovieShapeKind::Ellipse: {
+        float rx = s.w / 2, ry = s.h / 2, cx = s.x + rx, cy = s.y + ry;
+        int n = ellipseSegments(rx, ry, m);
+        for (int i = 0; i < n; ++i) {
+          float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+          outline_.push_back(m.apply(cx + rx * std::cos(t), cy + ry * std::sin(t)));
+        }
+        break;
+      }
+      case MovieShapeKind::Polygon:
+        for (const auto& p : s.points) outline_.push_back(m.apply(p.x, p.y));
+        break;
+      default:
+        break;
+    }
+    fillSpans(outline_, col);
+    return;
+  }
   auto base = static_cast<int>(verts_.size());
   auto vertex = [&](float u, float v) { verts_.push_back(SDL_Vertex{m.apply(u, v), col, {0, 0}}); };
   switch (s.kind) {
@@ -115,9 +143,7 @@ void MovieDrawer::fillShape(const MovieShape& s, const Affine& m, float alpha) {
       break;
     case MovieShapeKind::Ellipse: {
       float rx = s.w / 2, ry = s.h / 2, cx = s.x + rx, cy = s.y + ry;
-      // Enough segments for a smooth outline at the drawn size.
-      float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-      int n = std::clamp(static_cast<int>((rx + ry) * scale * 0.5f), 12, 96);
+      int n = ellipseSegments(rx, ry, m);
       vertex(cx, cy);
       for (int i = 0; i < n; ++i) {
         float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
@@ -136,16 +162,94 @@ void MovieDrawer::fillShape(const MovieShape& s, const Affine& m, float alpha) {
   if (verts_.size() > 16384) flush();
 }
 
+int MovieDrawer::ellipseSegments(float rx, float ry, const Affine& m) {
+  // Enough segments for a smooth outline at the drawn size.
+  float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  return std::clamp(static_cast<int>((rx + ry) * scale * 0.5f), 12, 96);
+}
+
+void MovieDrawer::fillSpans(const std::vector<SDL_FPoint>& poly, SDL_Color col) {
+  const std::size_t n = poly.size();
+  if (n < 3) return;
+  // Edges that cross a pixel row's centre, from top to bottom, walked row by row.
+  edges_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    SDL_FPoint p = poly[i], q = poly[(i + 1) % n];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return;
+    if (p.y == q.y) continue;
+    if (p.y > q.y) std::swap(p, q);
+    // Rows whose centre y + 0.5 lies in [p.y, q.y).
+    int top = static_cast<int>(std::ceil(p.y - 0.5f)), bottom = static_cast<int>(std::ceil(q.y - 0.5f)) - 1;
+    top = std::max(top, clip_.y);
+    bottom = std::min(bottom, clip_.y + clip_.h - 1);
+    if (top > bottom) continue;
+    float dxdy = (q.x - p.x) / (q.y - p.y);
+    edges_.push_back({top, bottom, p.x + (static_cast<float>(top) + 0.5f - p.y) * dxdy, dxdy});
+  }
+  if (edges_.empty()) return;
+  std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
+  rects_.clear();
+  active_.clear();
+  std::size_t next = 0;
+  const int clipLeft = clip_.x, clipRight = clip_.x + clip_.w;
+  for (int y = edges_.front().top; next < edges_.size() || !active_.empty(); ++y) {
+    while (next < edges_.size() && edges_[next].top == y) active_.push_back(&edges_[next++]);
+    active_.erase(std::remove_if(active_.begin(), active_.end(), [y](const Edge* e) { return e->bottom < y; }),
+                  active_.end());
+    if (active_.empty()) {
+      if (next < edges_.size()) y = edges_[next].top - 1;
+      continue;
+    }
+    xs_.clear();
+    for (Edge* e : active_) {
+      xs_.push_back(e->x);
+      e->x += e->dxdy;
+    }
+    std::sort(xs_.begin(), xs_.end());
+    // Even-odd: pixels whose centre lies between a pair of crossings.
+    for (std::size_t i = 0; i + 1 < xs_.size(); i += 2) {
+      int a = std::max(clipLeft, static_cast<int>(std::ceil(xs_[i] - 0.5f)));
+      int b = std::min(clipRight, static_cast<int>(std::ceil(xs_[i + 1] - 0.5f)));
+      if (b > a) rects_.push_back(SDL_Rect{a, y, b - a, 1});
+    }
+  }
+  if (rects_.empty()) return;
+  SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
+  if (col.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+  SDL_RenderFillRects(r_, rects_.data(), static_cast<int>(rects_.size()));
+  if (col.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+}
+
 void MovieDrawer::flush() {
-  if (!indices_.empty())
+  if (!indices_.empty()) {
     SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
+  }
   verts_.clear();
   indices_.clear();
 }
 
 void MovieDrawer::texturedQuad(SDL_Texture* tex, const Affine& m, float x, float y, float w, float h,
                                SDL_Color color) {
+  // The software renderer copies a scaled (and turned) texture far faster than it fills
+  // textured triangles; a map without shear is such a copy.
+  const float sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  const bool noShear = std::fabs(m.a * m.c + m.b * m.d) <= 1e-3f * sx * sy && m.a * m.d - m.b * m.c > 0;
+  if (software_ && noShear && sx > 0 && sy > 0) {
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    SDL_FPoint centre = m.apply(x + w / 2, y + h / 2);
+    SDL_FRect dst{centre.x - w * sx / 2, centre.y - h * sy / 2, w * sx, h * sy};
+    if (m.b == 0 && m.c == 0) {
+      SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    } else {
+      double degrees = std::atan2(m.b, m.a) * 180.0 / 3.14159265358979;
+      SDL_RenderCopyExF(r_, tex, nullptr, &dst, degrees, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    return;
+  }
   SDL_Vertex v[4] = {{m.apply(x, y), color, {0, 0}},
                      {m.apply(x + w, y), color, {1, 0}},
                      {m.apply(x + w, y + h), color, {1, 1}},
@@ -162,6 +266,9 @@ void MovieDrawer::drawText(const MovieShape& s, const Affine& m, float alpha) {
   float unit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
   int px = static_cast<int>(std::lround(s.fontSize * unit));
   if (px < 4) return;
+  // Rendered at a few sizes only (then scaled to the exact one), so a line that grows or
+  // shrinks frame by frame is not laid out again at every frame.
+  px = px < 16 ? px : px < 48 ? (px + 2) / 4 * 4 : (px + 4) / 8 * 8;
   px = std::min(px, 400);
   const Tex* t = textTexture(s.text, px);
   if (!t) return;
