@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "frontend/glyph_table.h"
+#include "frontend/movie_draw.h"
 
 namespace kh {
 
@@ -109,6 +110,7 @@ void Renderer::clearCaches() {
   art_.clear();
   texts_.clear();
   images_.clear();
+  movies_.reset();
 }
 
 void Renderer::draw(const Stage& stage) {
@@ -253,7 +255,10 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
         drew = true;
         break;
       case ControlKind::Movie:
-        drawMoviePlaceholder(c, rect);
+        if (!movies_) movies_ = std::make_unique<MovieDrawer>(r_, fonts_, fontFile("persian"), fontFile("latin"));
+        if (!movies_->draw(c, box_.offsetX + lx * box_.scale, box_.offsetY + ly * box_.scale, csx * box_.scale,
+                           csy * box_.scale))
+          drawMoviePlaceholder(c, rect);
         drew = true;
         break;
       default:

@@ -9,7 +9,8 @@
 //     right; "persian" is our own Unicode Persian (bidi ordered); anything else is Latin;
 //   - progress bars: the track and the part given by progressValue() ("progress_track" and
 //     "progress_fill" art when present);
-//   - movie holders: a placeholder frame until a movie runtime draws into them.
+//   - movie holders: the current frame of their movie (frontend/movie_draw.h), or a
+//     placeholder frame while they show none.
 // Only shown controls are drawn, children in order, with their parents' offsets and scales;
 // a container's scroll window moves its children and clips them to the window.
 // The button under a pressing finger looks pressed: its "<art>#2" picture when the
@@ -32,6 +33,7 @@
 namespace kh {
 
 class GlyphTable;
+class MovieDrawer;
 
 class Renderer {
  public:
@@ -122,6 +124,7 @@ class Renderer {
   bool software_ = false;
   std::unordered_map<std::string, CachedTex> texts_;
   std::unordered_map<const Image*, ImageTex> images_;
+  std::unique_ptr<MovieDrawer> movies_;
 };
 
 // Draws into an ARGB8888 surface at the layout size with the software renderer: the same

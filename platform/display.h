@@ -39,12 +39,16 @@ struct Rect {
   bool contains(double px, double py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
 
+struct MovieScene;
+
 // Plays a movie held by a Movie control; the movie runtime implements it.
 class MoviePlayback {
  public:
   virtual ~MoviePlayback() = default;
   virtual int currentFrame() const = 0;
   virtual int totalFrames() const = 0;
+  // What the current frame shows, for drawing (platform/movie_scene.h); nullptr for nothing.
+  virtual const MovieScene* scene() const { return nullptr; }
 };
 
 class Control : public std::enable_shared_from_this<Control> {

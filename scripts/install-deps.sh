@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the app and the tests need; does nothing
-# when all of them are already there.
+# Installs the Debian 12 packages the build, the app and the tests need (clang and its
+# runtime libraries for the fuzz target); does nothing when all of them are already there.
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config git ca-certificates curl openssl
@@ -10,6 +10,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool zip unzip
   nlohmann-json3-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

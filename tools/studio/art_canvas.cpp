@@ -174,20 +174,29 @@ bool Canvas::text(const std::string& fontFile, int pixelSize, const std::string&
   return true;
 }
 
-bool Canvas::savePng(const std::string& path, std::string& error) const {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w_, h_, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!s) {
-    error = SDL_GetError();
-    return false;
-  }
+Image Canvas::toImage() const {
+  Image img;
+  img.width = w_;
+  img.height = h_;
+  img.pixels.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
   for (int y = 0; y < h_; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
     for (int x = 0; x < w_; ++x) {
       const float* p = &px_[(static_cast<std::size_t>(y) * w_ + x) * 4];
       float a = p[3];
       auto ch = [&](float v) { return static_cast<std::uint32_t>(std::lround(clamp01(a > 0 ? v / a : 0) * 255)); };
-      row[x] = (static_cast<std::uint32_t>(std::lround(clamp01(a) * 255)) << 24) | (ch(p[0]) << 16) | (ch(p[1]) << 8) | ch(p[2]);
+      img.pixels[static_cast<std::size_t>(y) * w_ + x] =
+          (static_cast<std::uint32_t>(std::lround(clamp01(a) * 255)) << 24) | (ch(p[0]) << 16) | (ch(p[1]) << 8) | ch(p[2]);
     }
+  }
+  return img;
+}
+
+bool Canvas::savePng(const std::string& path, std::string& error) const {
+  Image img = toImage();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.pixels.data(), w_, h_, 32, w_ * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) {
+    error = SDL_GetError();
+    return false;
   }
   int rc = IMG_SavePNG(s, path.c_str());
   SDL_FreeSurface(s);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image.h"
+
 namespace kh::art {
 
 struct Rgba {
@@ -49,6 +51,8 @@ class Canvas {
   bool text(const std::string& fontFile, int pixelSize, const std::string& utf8, float cx, float cy, const Rgba& c);
 
   bool savePng(const std::string& path, std::string& error) const;
+  // The picture with straight (not premultiplied) alpha.
+  kh::Image toImage() const;
 
  private:
   int w_, h_;

@@ -15,5 +15,7 @@ int runSampleContentCommand(int argc, char** argv);
 int runUserCommand(int argc, char** argv);
 // artwork --out DIR : the app's screen artwork, sounds and screen document
 int runArtworkCommand(int argc, char** argv);
+// movie compile SRC.json OUT | movie info FILE... : the movie compiler and its reader
+int runMovieCommand(int argc, char** argv);
 
 }  // namespace kh::studio

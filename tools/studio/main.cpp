@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"sample-content", kh::studio::runSampleContentCommand, "sample-content --out DIR"},
     {"user", kh::studio::runUserCommand, "user --db FILE --id ID [--banner NAME]"},
     {"artwork", kh::studio::runArtworkCommand, "artwork --out DIR --doc FILE"},
+    {"movie", kh::studio::runMovieCommand, "movie compile SRC.json OUT | movie info FILE..."},
 };
 }  // namespace
 

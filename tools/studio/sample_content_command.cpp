@@ -1,7 +1,8 @@
 // sample-content --out DIR [--movie-ext .kmv]: the tree the development server serves:
 // the two start-up packages, every lesson package of the catalogue at its server path,
-// banner pictures and the four link pages. Movies are small placeholder files until the
-// movie compiler makes real ones; each starts with "KMV-PLACEHOLDER" and names itself.
+// banner pictures and the four link pages. Every movie is a real movie made by the movie
+// compiler from a sample source (tools/studio/sample_movies.h): each lesson item's own,
+// the nineteen rewards and the opening titles.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "tools/studio/commands.h"
 #include "tools/studio/studio_cli_options.h"
 #include "tools/studio/studio_lesson_movies.h"
+#include "tools/studio/sample_movies.h"
 #include "tools/studio/studio_link_pages.h"
 #include "tools/studio/studio_picture.h"
 #include "tools/studio/studio_zip_writer.h"
@@ -22,28 +24,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string placeholderMovie(const std::string& fileName) {
-  return "KMV-PLACEHOLDER\n" + fileName + "\n";
-}
-
 // Entries of a package holding one folder of movies: the folder, then its files by name.
-std::vector<ZipWriteEntry> folderPackage(const std::string& folder, std::vector<std::string> files,
-                                         const std::string& movieExt) {
-  std::sort(files.begin(), files.end());
-  std::vector<ZipWriteEntry> entries{{folder + "/", {}}};
-  for (const auto& f : files) {
-    const std::string name = f + movieExt;
-    entries.push_back({folder + "/" + name, placeholderMovie(name)});
+bool folderPackage(const std::string& folder, std::vector<std::string> names, const std::string& movieExt,
+                   SampleMovie (*make)(const std::string&), std::vector<ZipWriteEntry>& entries, std::string& error) {
+  std::sort(names.begin(), names.end());
+  entries = {{folder + "/", {}}};
+  for (const auto& n : names) {
+    std::string bytes;
+    if (!buildSampleMovie(make(n), bytes, error)) {
+      error = n + ": " + error;
+      return false;
+    }
+    entries.push_back({folder + "/" + n + movieExt, std::move(bytes)});
   }
-  return entries;
+  return true;
 }
 
-std::vector<ZipWriteEntry> lessonPackage(const kh::Lesson& lesson, const std::string& movieExt) {
+SampleMovie rewardByName(const std::string& name) { return rewardMovie(std::stoi(name.substr(1))); }
+SampleMovie tizerByName(const std::string&) { return tizerMovie(); }
+
+bool lessonPackage(const kh::Lesson& lesson, const std::string& movieExt, std::vector<ZipWriteEntry>& entries,
+                   std::string& error) {
   const auto movies = lessonMovieNames(lesson);
   if (lesson.kind == kh::LessonKind::LessonFolder || lesson.kind == kh::LessonKind::NamedQoran)
-    return folderPackage(lesson.lessonFolderName(), movies, movieExt);
-  const std::string name = lesson.movieName() + movieExt;
-  return {{name, placeholderMovie(name)}};
+    return folderPackage(lesson.lessonFolderName(), movies, movieExt, itemMovie, entries, error);
+  std::string bytes;
+  if (!buildSampleMovie(itemMovie(lesson.movieName()), bytes, error)) {
+    error = lesson.movieName() + ": " + error;
+    return false;
+  }
+  entries = {{lesson.movieName() + movieExt, std::move(bytes)}};
+  return true;
 }
 
 bool validMovieExt(const std::string& ext) {
@@ -58,14 +69,17 @@ bool build(const fs::path& out, const std::string& movieExt, std::string& error)
 
   std::vector<std::string> rewards;
   for (int n = 1; n <= 19; ++n) rewards.push_back("t" + std::to_string(n));
-  if (!writeZipFile(packages / "tashvigh.zip", folderPackage("tashvigh", rewards, movieExt), error))
+  std::vector<ZipWriteEntry> entries;
+  if (!folderPackage("tashvigh", rewards, movieExt, rewardByName, entries, error) ||
+      !writeZipFile(packages / "tashvigh.zip", entries, error))
     return false;
-  std::vector<ZipWriteEntry> tizer = folderPackage("tizer", {"tizer"}, movieExt);
-  tizer.push_back({"tizer/about.txt", "Opening titles of the app.\n"});
-  if (!writeZipFile(packages / "tizer.zip", tizer, error)) return false;
+  if (!folderPackage("tizer", {"tizer"}, movieExt, tizerByName, entries, error)) return false;
+  entries.push_back({"tizer/about.txt", "Opening titles of the app.\n"});
+  if (!writeZipFile(packages / "tizer.zip", entries, error)) return false;
 
   for (const auto& lesson : kh::lessons())
-    if (!writeZipFile(packages / lesson.zipPath(movieExt), lessonPackage(lesson, movieExt), error))
+    if (!lessonPackage(lesson, movieExt, entries, error) ||
+        !writeZipFile(packages / lesson.zipPath(movieExt), entries, error))
       return false;
 
   const fs::path banners = out / "panel" / "storage" / "pictures" / "banners";

@@ -1,6 +1,6 @@
 // The sample content the build makes for the development server: every catalogue package
 // at its server path, with the layout the app unpacks, plus start-up packages, banners and
-// link pages.
+// link pages. Every packaged movie is a real movie that the app's parser loads.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "build_settings.h"
 #include "content/catalogue.h"
+#include "platform/movie_parser.h"
 #include "platform/zip_reader.h"
 
 namespace fs = std::filesystem;
@@ -33,10 +34,31 @@ std::string entryBytes(kh::ZipReader& r, const kh::ZipEntry& e) {
   return out;
 }
 
+// The packaged movie parses; exercises and az items answer through two or three areas and
+// report their time bands, other movies call evaluate nowhere.
+void expectMovie(const std::string& entryName, const std::string& bytes, std::set<std::string>& seen) {
+  std::string error;
+  auto movie = kh::parseMovie(bytes, error);
+  ASSERT_TRUE(movie) << entryName << ": " << error;
+  EXPECT_GE(movie->frameCount, 60) << entryName;
+  EXPECT_FALSE(movie->sounds.empty()) << entryName;
+  const std::string stem = entryName.substr(0, entryName.size() - kExt.size());
+  const bool graded = stem.find("_i") != std::string::npos || stem.find("_az") != std::string::npos;
+  if (graded && stem.rfind("tashvigh/", 0) != 0) {
+    EXPECT_GE(movie->areas.size(), 2u) << entryName;
+    EXPECT_LE(movie->areas.size(), 3u) << entryName;
+    EXPECT_EQ(movie->evaluateCalls(), 1) << entryName;
+  } else {
+    EXPECT_EQ(movie->evaluateCalls(), 0) << entryName;
+  }
+  EXPECT_TRUE(seen.insert(bytes).second) << entryName << " is the same file as another movie";
+}
+
 }  // namespace
 
 TEST(SampleContent, EveryCataloguePackageIsServedWithItsLayout) {
   std::size_t movies = 0;
+  std::set<std::string> seen;
   for (const auto& lesson : kh::lessons()) {
     SCOPED_TRACE(lesson.urlPath(kExt));
     const fs::path zip = kRoot / lesson.urlPath(kExt).substr(1);
@@ -58,7 +80,7 @@ TEST(SampleContent, EveryCataloguePackageIsServedWithItsLayout) {
         EXPECT_EQ(es[i].name.rfind(top, 0), 0u) << es[i].name;
         EXPECT_FALSE(es[i].isDirectory) << es[i].name;
         EXPECT_TRUE(es[i].name.ends_with(kExt)) << es[i].name;
-        EXPECT_EQ(entryBytes(*reader, es[i]).rfind("KMV-PLACEHOLDER", 0), 0u) << es[i].name;
+        expectMovie(es[i].name, entryBytes(*reader, es[i]), seen);
         ++movies;
       }
     } else {
@@ -66,7 +88,7 @@ TEST(SampleContent, EveryCataloguePackageIsServedWithItsLayout) {
       EXPECT_EQ(es[0].name, lesson.movieName() + kExt);
       // Unpacked into the package folder, the one file is the presence path.
       EXPECT_EQ(lesson.packageFolder() + "/" + es[0].name, lesson.presencePath(kExt));
-      EXPECT_EQ(entryBytes(*reader, es[0]).rfind("KMV-PLACEHOLDER", 0), 0u);
+      expectMovie(es[0].name, entryBytes(*reader, es[0]), seen);
       ++movies;
     }
   }
@@ -127,10 +149,22 @@ TEST(SampleContent, StartUpPackagesHaveTheirTopFolders) {
   kh::ZipError error;
   auto reader = kh::ZipReader::open((kRoot / "korvane/zir04/tashvigh.zip").string(), error);
   ASSERT_TRUE(reader);
-  std::set<std::string> names;
-  for (const auto& e : reader->entries()) names.insert(e.name);
+  std::set<std::string> names, seen;
+  for (const auto& e : reader->entries()) {
+    names.insert(e.name);
+    if (!e.isDirectory) expectMovie(e.name, entryBytes(*reader, e), seen);
+  }
   for (int n = 1; n <= 19; ++n)
     EXPECT_TRUE(names.count("tashvigh/t" + std::to_string(n) + kExt)) << n;
+  auto tizer = kh::ZipReader::open((kRoot / "korvane/zir04/tizer.zip").string(), error);
+  ASSERT_TRUE(tizer) << error.reason;
+  bool found = false;
+  for (const auto& e : tizer->entries())
+    if (e.name == "tizer/tizer" + kExt) {
+      expectMovie(e.name, entryBytes(*tizer, e), seen);
+      found = true;
+    }
+  EXPECT_TRUE(found);
 }
 
 TEST(SampleContent, BannersAreDistinctPicturesAndPagesExist) {

@@ -1,0 +1,23 @@
+// PNG pictures of movies, in memory: decoding (SDL2_image) with the size checked before
+// any pixel is allocated, and encoding for the tools that write movies.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/image.h"
+
+namespace kh {
+
+// Reads width and height from a PNG's header without decoding; false if it is no PNG.
+bool pngSize(std::string_view png, int& width, int& height);
+
+// Decodes a PNG to ARGB; nullptr and error when it is no PNG, when its header does not
+// give width x height, or when it does not decode.
+std::shared_ptr<Image> decodeMoviePng(std::string_view png, int width, int height, std::string& error);
+
+// Encodes an ARGB image as PNG; empty on failure.
+std::string encodePng(const Image& image);
+
+}  // namespace kh
