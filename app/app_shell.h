@@ -49,7 +49,7 @@ class AppShell : public ShellCalls {
   void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label);
   void back_Clicked();
   void onKey(KeyEvent& event);
-  void home_Clicked();
+  void home_Clicked() override;
   void exitApp();
 
   // ---- the subsystems, for tests and the scenario runner

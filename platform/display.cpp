@@ -283,6 +283,8 @@ void Stage::bubble(PointerEventType type, Control* target, double sx, double sy)
 }
 
 void Stage::pointerDown(double sx, double sy) {
+  pressX_ = sx;
+  pressY_ = sy;
   Control* hit = hitTest(sx, sy);
   pressed_ = hit ? hit->weak_from_this() : std::weak_ptr<Control>();
   pressedOver_ = hit != nullptr;
@@ -368,8 +370,11 @@ void Stage::startDrag(Control& c, Rect bounds, bool lockX, bool lockY) {
   dragBounds_ = bounds;
   dragLockX_ = lockX;
   dragLockY_ = lockY;
-  dragOffsetX_ = 0;
-  dragOffsetY_ = 0;
+  // The control keeps its place under the finger that pressed it: no jump at the start.
+  double px = 0, py = 0;
+  c.stageToParent(pressX_, pressY_, px, py);
+  dragOffsetX_ = px - c.x;
+  dragOffsetY_ = py - c.y;
 }
 
 void Stage::stopDrag() { drag_.reset(); }

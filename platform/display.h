@@ -219,7 +219,8 @@ class Stage {
   void clickOn(Control& c);
 
   // Drags a control with the pointer, its x (and y unless lockY) kept inside bounds
-  // (in the control's parent coordinates).
+  // (in the control's parent coordinates). The point of the control under the latest
+  // press stays under the pointer.
   void startDrag(Control& c, Rect bounds, bool lockX = false, bool lockY = false);
   void stopDrag();
   Control* dragged() const { return drag_.get(); }
@@ -242,6 +243,7 @@ class Stage {
   Rect dragBounds_;
   bool dragLockX_ = false, dragLockY_ = false;
   double dragOffsetX_ = 0, dragOffsetY_ = 0;
+  double pressX_ = 0, pressY_ = 0;  // where the latest press came down
 };
 
 }  // namespace kh

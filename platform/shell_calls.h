@@ -14,6 +14,8 @@ class ShellCalls {
   virtual std::string currentLabel() const = 0;
   // The back rule applied to a label.
   virtual void gotobacksatage(const std::string& label) = 0;
+  // To the main menu, tearing the player down when it is shown (a movie can call it).
+  virtual void home_Clicked() = 0;
   // Drops the carousel the way a planet tap does (strip removed, easing and swipes detached).
   virtual void leaveMainMenu() = 0;
 };

@@ -6,6 +6,7 @@
 #   #!server-args ARGS...   extra arguments for the server (fault injection)
 #   #!setup COMMAND...      a shell command run before the app, with STORAGE, APPDIR,
 #                           STUDIO, BUILD and SERVER_ROOT set
+#   #!set NAME=VALUE        a setting for the app (--set); $STORAGE and the others expand
 set -euo pipefail
 app=$1 server=$2 build=$3 scenario=$4
 export BUILD=$build APPDIR=$build/appdir STUDIO=$build/kahkeshan-studio
@@ -20,11 +21,13 @@ trap cleanup EXIT
 
 server_on=1
 server_args=()
+app_sets=()
 while IFS= read -r line; do
   case "$line" in
     "#!server off"*) server_on=0 ;;
     "#!server-args "*) read -r -a extra <<<"${line#\#!server-args }"; server_args+=("${extra[@]}") ;;
     "#!setup "*) (cd "$STORAGE" && bash -c "${line#\#!setup }") ;;
+    "#!set "*) app_sets+=(--set "$(eval "echo \"${line#\#!set }\"")") ;;
   esac
 done <"$scenario"
 
@@ -49,4 +52,4 @@ fi
 mkdir -p "$build/test-output/scenarios" && cd "$build/test-output/scenarios"
 "$app" --headless --script "$scenario" --storage "$STORAGE" --appdir "$APPDIR" \
   --set content_server="$base" --set panel_server="$base" --set report_server="$base" \
-  --set ca_file="$build/certs/ca.pem"
+  --set ca_file="$build/certs/ca.pem" "${app_sets[@]}"
