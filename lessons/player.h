@@ -71,6 +71,8 @@ class Player : public FieldSource, private MovieHost {
   const std::shared_ptr<Control>& loader() const { return loader_; }
   const std::shared_ptr<Control>& loadert() const { return loadert_; }
   MovieLoader* movie() const { return movieLoader_.get(); }
+  // Bytes held in the movie buffer (none once a load has started).
+  std::size_t moviebytesSize() const { return moviebytes_.size(); }
   MovieLoader* reward() const { return rewardLoader_.get(); }
   // The open movie calls evaluate (the scenario runner's `movie evaluate`).
   void movieCallsEvaluate(const std::array<double, 8>& numbers) { evaluate(numbers); }

@@ -1,0 +1,106 @@
+// The movie player with real sample movies: answer areas route through the display tree and
+// the right one ends in evaluate; home takes the reward away and silences it; every movie
+// goes through the one re-used loader and its buffer is emptied.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/app_shell.h"
+#include "app/scenario/scenario_runner.h"
+#include "platform/zip_install.h"
+#include "support/temp_dir.h"
+
+namespace kh {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kContent = fs::path(KAHKESHAN_SAMPLE_CONTENT) / "korvane/zir04";
+
+struct PlayerRig {
+  test::TempDir storage{"kh-player"};
+  std::ostringstream out;
+  std::unique_ptr<ScenarioRunner> runner;
+
+  PlayerRig() {
+    install("olum/f2.zip", "norvik/zir04/olum");
+    install("tashvigh.zip", "norvik/zir04");
+    ScenarioOptions o;
+    o.paths = AppPaths{KAHKESHAN_APPDIR, storage.path()};
+    o.settings = {{"content_server", "https://127.0.0.1:9"}, {"panel_server", "https://127.0.0.1:9"}};
+    o.out = &out;
+    runner = std::make_unique<ScenarioRunner>(o);
+    EXPECT_EQ(run("start\nsettle\ntick\nsettle\ntick 82\nexpect screen maina\ngoto p5_2\n"), 0) << out.str();
+  }
+  void install(const std::string& zip, const std::string& into) {
+    ZipInstallJob job(kContent / zip, storage / into);
+    ASSERT_TRUE(job.run().ok) << zip << ": " << job.result().error.reason;
+  }
+  int run(const std::string& script) { return runner->runText(script); }
+  AppShell& app() { return *runner->app(); }
+  Platform& platform() { return *runner->platform(); }
+  std::size_t logCount(const std::string& text) {
+    std::size_t n = 0;
+    for (const auto& l : platform().log.lines()) n += l.find(text) != std::string::npos;
+    return n;
+  }
+};
+
+TEST(Player, ExactlyOneAnswerAreaOfAnExerciseLeadsToEvaluate) {
+  PlayerRig rig;
+  int rightAnswers = 0, areas = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string area = "answer" + std::to_string(k);
+    ASSERT_EQ(rig.run("movie open norvik/zir04/olum/f2/o_f2_i2 o_f2_i2 noseekbar\ntick 45\n"), 0) << rig.out.str();
+    MovieLoader* movie = rig.app().player().movie();
+    ASSERT_TRUE(movie && movie->loaded());
+    if (!movie->area(area)) break;
+    ++areas;
+    const std::size_t before = rig.logCount("evaluate ");
+    ASSERT_EQ(rig.run("movie tap " + area + "\ntick 100\n"), 0) << rig.out.str();
+    if (rig.logCount("evaluate ") > before) {
+      ++rightAnswers;
+      EXPECT_EQ(movie->currentFrame(), movie->totalFrames()) << "the right answer ends on the last frame";
+    }
+    ASSERT_EQ(rig.run("key back\nexpect screen p5_2\n"), 0) << rig.out.str();
+  }
+  EXPECT_EQ(areas, 3) << "o_f2_i2 offers three answers";
+  EXPECT_EQ(rightAnswers, 1);
+}
+
+TEST(Player, EveryMovieGoesThroughTheOneLoaderAndItsBufferIsEmptied) {
+  PlayerRig rig;
+  ASSERT_EQ(rig.run("movie open norvik/zir04/olum/f2/o_f2_a1 \"\" seekbar\n"), 0) << rig.out.str();
+  MovieLoader* first = rig.app().player().movie();
+  const Control* holder = rig.app().player().loader().get();
+  ASSERT_EQ(rig.run("key back\nmovie open norvik/zir04/olum/f2/o_f2_i1 o_f2_i1 noseekbar\n"), 0) << rig.out.str();
+  EXPECT_EQ(rig.app().player().movie(), first);
+  EXPECT_EQ(rig.app().player().loader().get(), holder);
+  EXPECT_TRUE(first->loaded());
+  EXPECT_EQ(rig.app().player().moviebytesSize(), 0u) << "a movie's bytes are not held twice";
+  EXPECT_EQ(rig.app().field("timedone"), "0") << "every movie restarts the exercise clock";
+}
+
+// The reward shown over an exercise: leaving by home unloads it too, so none of its sounds
+// or frames go on after the pupil has gone home.
+TEST(Player, HomeFromAMovieAlsoUnloadsTheReward) {
+  PlayerRig rig;
+  ASSERT_EQ(rig.run("movie open norvik/zir04/olum/f2/o_f2_i1 o_f2_i1 noseekbar\n"), 0) << rig.out.str();
+  Player& player = rig.app().player();
+  std::string error;
+  auto bytes = files::readAll(rig.storage / "norvik/zir04/tashvigh/t3.kmv", error);
+  ASSERT_TRUE(bytes) << error;
+  rig.platform().stage.putOnTop(player.loadert());
+  player.reward()->load(std::move(*bytes));
+  rig.platform().loop.drain();
+  ASSERT_TRUE(player.reward()->loaded());
+  ASSERT_EQ(rig.run("tick 5\nmovie home\nexpect screen maina\n"), 0) << rig.out.str();
+  EXPECT_FALSE(player.reward()->loaded());
+  EXPECT_FALSE(rig.platform().stage.onDisplay(player.loadert().get()));
+  const int frame = player.reward()->currentFrame();
+  ASSERT_EQ(rig.run("tick 30\n"), 0);
+  EXPECT_EQ(player.reward()->currentFrame(), frame) << "nothing of the reward runs on";
+}
+
+}  // namespace
+}  // namespace kh
