@@ -15,5 +15,7 @@ int runSampleContentCommand(int argc, char** argv);
 int runUserCommand(int argc, char** argv);
 // artwork --out DIR : the app's screen artwork, sounds and screen document
 int runArtworkCommand(int argc, char** argv);
+// screens --out FILE : the screen document, from the catalogue and the fixed layouts
+int runScreensCommand(int argc, char** argv);
 
 }  // namespace kh::studio

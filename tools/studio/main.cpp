@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"sample-content", kh::studio::runSampleContentCommand, "sample-content --out DIR"},
     {"user", kh::studio::runUserCommand, "user --db FILE --id ID [--banner NAME]"},
     {"artwork", kh::studio::runArtworkCommand, "artwork --out DIR --doc FILE"},
+    {"screens", kh::studio::runScreensCommand, "screens --out FILE"},
 };
 }  // namespace
 

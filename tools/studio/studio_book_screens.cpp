@@ -1,0 +1,66 @@
+// The eight book screens, laid out from the catalogue: the title, one row per lesson
+// (tile, download button, progress control with its bar), the back button and the
+// message box of the downloads.
+#include <algorithm>
+#include <cmath>
+
+#include "tools/studio/studio_screens.h"
+
+namespace kh::studio {
+
+namespace {
+
+constexpr double kRowsTop = 130;
+constexpr double kRowsHeight = 628;  // rows fill 130 .. 750 (a row's step holds an 8 px gap)
+constexpr double kMaxStep = 80;
+constexpr int kMaxSingleColumn = 8;
+
+Ctl lessonRow(const Lesson& l, double x, double y, double h, std::vector<Ctl>& out) {
+  Ctl tile = Ctl::button(l.tileName(), {x, y, 300, h}, "tile");
+  tile.with(Ctl::label("label", {0, 0, 300, h},
+                      std::string(l.book->folder) + " " + std::to_string(l.number), 24));
+  out.push_back(tile);
+  out.push_back(Ctl::button(l.downloadButtonName(), {x + 310, y, h, h}, "download").hidden());
+  Ctl prog = Ctl::container(l.progressControlName(), {x + 310, y + (h - 24) / 2, 140, 24}).hidden();
+  prog.with(Ctl::progress("prog", {0, 0, 140, 24}));
+  out.push_back(prog);
+  return tile;
+}
+
+}  // namespace
+
+int bookScreenPosition(const Book& book) {
+  // Timeline order of the books: olum, ejtemai, farsi, Riazi, dikte, qoran, sher, littlefox.
+  switch (book.planet) {
+    case 5: return 86;
+    case 7: return 101;
+    case 2: return 128;
+    case 6: return 145;
+    case 4: return 161;
+    case 1: return 178;
+    case 3: return 197;
+    case 8: return 211;
+    default: return 0;
+  }
+}
+
+ScreenJson bookScreen(const Book& book) {
+  std::vector<Ctl> controls = {
+      Ctl::picture("bg_book", "bg_book" + std::to_string(book.planet), {0, 0, kStageW, kStageH}), backButton(),
+      titleText("book_title", std::string(book.folder), 48)};
+  const auto rows = lessonsOfBook(book);
+  const int n = static_cast<int>(rows.size());
+  const int perColumn = n <= kMaxSingleColumn ? n : (n + 1) / 2;
+  const double step = std::min(kMaxStep, kRowsHeight / perColumn);
+  const double h = step - 8;
+  for (int i = 0; i < n; ++i) {
+    const int column = i / perColumn, row = i % perColumn;
+    lessonRow(*rows[static_cast<std::size_t>(i)], 60 + 480.0 * column, kRowsTop + row * step, h, controls);
+  }
+  Ctl box = Ctl::container("msg_box", {262, 300, 500, 160}).withArt("msg_box").hidden();
+  box.with(Ctl::label("msg_txt", {20, 40, 460, 80}, "", 36).withFont("glyph"));
+  controls.push_back(box);
+  return position(bookScreenPosition(book), book.screenLabel(), controls);
+}
+
+}  // namespace kh::studio
