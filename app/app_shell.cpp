@@ -10,6 +10,7 @@ AppShell::AppShell(Platform& platform)
     : p_(platform),
       store_(platform.log, platform.paths.appDir, platform.paths.storage),
       contentRoot_(platform.paths.storage),
+      content_(platform, *this, contentRoot_, lessonIds_),
       player_(platform, *this),
       grading_(platform, player_, store_),
       lessonScreens_(platform, grading_, store_),
@@ -27,6 +28,7 @@ void AppShell::bindSetups() {
   t.setSetup(2, [this] { setupPosition2(); });
   t.setSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
   t.setSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
+  content_.bindSetups(t);
   // Book screens, lesson screens and their later pages, and the report card bind their
   // back control; their own behaviour is added by their subsystems. A position without a
   // label of its own belongs to the screen of the nearest label before it.
@@ -48,6 +50,7 @@ void AppShell::registerHandlers() {
   store_.registerHandlers(h);
   player_.registerHandlers(h);
   startup_.registerHandlers(h);
+  content_.registerHandlers(h);
 }
 
 void AppShell::setupPosition2() {
@@ -78,7 +81,7 @@ void AppShell::frameTick() {
 }
 
 std::vector<const FieldSource*> AppShell::fieldSources() const {
-  return {&menu_, &startup_, &store_, &lessonIds_, &contentRoot_, &player_, &grading_, &lessonScreens_};
+  return {&menu_, &startup_, &store_, &lessonIds_, &contentRoot_, &content_, &player_, &grading_, &lessonScreens_};
 }
 
 std::optional<std::string> AppShell::field(const std::string& name) const {
@@ -94,6 +97,7 @@ std::vector<std::string> AppShell::names() const {
   out.emplace_back("screen");
   out.emplace_back("position");
   for (const FieldSource* s : fieldSources()) s->fieldNames(out);
+  content_.declaredNames(out);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

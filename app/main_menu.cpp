@@ -9,6 +9,7 @@ void MainMenu::setupMainMenu() {
   currentX_ = 0;
   p_.binder.click("exit_app", "exitApp");
   store_.initdb();
+  p_.binder.call("startupPackageStep");
   holder_ = Control::make("holder", ControlKind::Container);
   p_.stage.putOnTop(holder_);
 }

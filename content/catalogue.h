@@ -73,10 +73,6 @@ inline constexpr std::string_view kContentUrlPrefix = "/korvane/zir04/";
 // The content root below the app-storage directory.
 inline constexpr std::string_view kContentRoot = "norvik/zir04/";
 
-// The per-book operations of the families, named by book code and operation.
-inline constexpr std::string_view kRowOperations[] = {"load", "file_switch", "checkFile", "dl_switch",
-                                                      "prog_switch"};
-
 // Books in planet order (planet 1 first).
 const std::vector<Book>& books();
 // All 114 lessons, book by book in planet order, each book's lessons by number.

@@ -160,6 +160,19 @@ const std::vector<ScenarioVerb>& expectations() {
          why = "no log line contains \"" + printableBytes(w[2]) + "\"";
          return false;
        }},
+      {"logcount", 2, "logcount \"TEXT\" N",
+       [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
+         long long want = 0;
+         if (!parseScriptInt(w[3], want)) {
+           why = "bad count '" + w[3] + "'";
+           return false;
+         }
+         long long n = 0;
+         for (const auto& line : c.platform->log.lines()) n += line.find(w[2]) != std::string::npos;
+         if (n == want) return true;
+         why = std::to_string(n) + " log lines contain \"" + printableBytes(w[2]) + "\", expected " + w[3];
+         return false;
+       }},
       {"rows", 2, "rows \"SQL\" N", countRows},
   };
   return table;
