@@ -56,7 +56,8 @@ ScreenJson screenDocument() {
   doc["layout"] = {{"width", static_cast<int>(kStageW)}, {"height", static_cast<int>(kStageH)}};
   doc["totalPositions"] = kTotalPositions;
   doc["fonts"] = {{"glyph", "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf"},
-                  {"latin", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}};
+                  {"latin", "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"},
+                  {"persian", "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf"}};
   ScreenJson artTable = ScreenJson::object();
   for (const std::string& key : art) artTable[key] = artFile(key);
   doc["art"] = std::move(artTable);
