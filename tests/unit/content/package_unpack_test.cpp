@@ -116,21 +116,22 @@ TEST(PackageUnpack, SweepPutsBackWhatWasMovedAsideAndRemovesStaging) {
 
 // ---- a kill at a chosen moment of a child process
 
-// Run in the child only: steps the job `KH_UNPACK_STEPS` times at the smallest budget,
-// says so on standard output and waits to be killed.
-TEST(PackageUnpackChild, DISABLED_StepThenWaitToBeKilled) {
+// When the kill test starts this binary as its child, it does only this, before any test:
+// steps the job `KH_UNPACK_STEPS` times at the smallest budget, says so on standard output
+// and waits to be killed.
+const bool kRunAsChild = [] {
   const char* archive = std::getenv("KH_UNPACK_ARCHIVE");
   const char* target = std::getenv("KH_UNPACK_TARGET");
   const char* top = std::getenv("KH_UNPACK_TOP");
   const char* steps = std::getenv("KH_UNPACK_STEPS");
-  if (!archive || !target || !top || !steps) GTEST_SKIP() << "run by the kill test";
+  if (!archive || !target || !top || !steps) return false;
   auto* job = new PackageUnpack(archive, target, {{top}});  // never destroyed: the kill ends it
   for (int i = 0, n = std::atoi(steps); i < n && !job->step({1, std::nullopt}); ++i) {
   }
   std::printf("\nready %d\n", job->done() ? 1 : 0);
   std::fflush(stdout);
   for (;;) pause();
-}
+}();
 
 // Starts the child, waits for it to reach its moment, kills it with SIGKILL.
 bool killChildAfter(const fs::path& archive, const fs::path& target, const std::string& top, int steps,
@@ -148,9 +149,7 @@ bool killChildAfter(const fs::path& archive, const fs::path& target, const std::
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string filter = "--gtest_filter=PackageUnpackChild.DISABLED_StepThenWaitToBeKilled";
-  std::string disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  char* argv[] = {self.data(), nullptr};
   pid_t pid = -1;
   int rc = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&fa);
