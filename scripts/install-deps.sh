@@ -10,6 +10,7 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool zip unzip
   nlohmann-json3-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
+  nginx
 )
 missing=()
 for p in "${packages[@]}"; do
