@@ -118,6 +118,12 @@ void StartupPackages::contentDownload(const std::string& url, const std::string&
 void StartupPackages::unzipFile(const std::string& zip) {
   const fs::path path = p_.paths.storage / zip;
   const std::string zipName = path.filename().string();
+  // Only a zip lying directly in the content root is unpacked (and then deleted).
+  if (!isPlainFileName(zipName) ||
+      fs::path(zip).lexically_normal() != fs::path(root_.baseDir() + zipName).lexically_normal()) {
+    p_.log.trace("LOG ERROR: refusing to unpack '" + zip + "'");
+    return;
+  }
   // One install of a zip at a time; a second entry while it runs has nothing to add.
   if (installing_.count(zipName)) return;
   install(zipName, path, true);

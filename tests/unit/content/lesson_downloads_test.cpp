@@ -242,6 +242,9 @@ TEST_F(LessonDownloadsTest, TwoTapsOnOneButtonInstallTwiceInTurn) {
   enter("PLANET3");
   tap("dl_472");
   tap("dl_472");  // still probing: it looks Missing, so the second tap probes again
+  // Each download streams into a file of its own.
+  ASSERT_TRUE(until([&] { return leftovers(storage()).size() == 2; })) << "two part files";
+  for (const std::string& part : leftovers(storage())) EXPECT_EQ(part.rfind("norvik/zir04/sher/sh_f2_a1.kmv.zip.dl", 0), 0u) << part;
   settle();
   EXPECT_EQ(logCount("The file is written."), 2);
   EXPECT_EQ(logCount("FILE ---> sh_f2_a1.kmv"), 2);

@@ -173,6 +173,17 @@ TEST_F(StartupPackagesTest, BadArchivesShowTheFailureText) {
   EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
 }
 
+TEST_F(StartupPackagesTest, OnlyZipsInTheContentRootAreUnpacked) {
+  makeApp();
+  writeZip(storage("elsewhere/tizer.zip"), {{"tizer/", ""}});
+  for (const char* zip : {"elsewhere/tizer.zip", "norvik/zir04/../../elsewhere/tizer.zip", "norvik/zir04/"})
+    content->startup().unzipFile(zip);
+  settle();
+  EXPECT_EQ(logCount("refusing to unpack"), 3);
+  EXPECT_TRUE(fs::exists(storage("elsewhere/tizer.zip")));
+  EXPECT_FALSE(fs::exists(contentRoot("tizer")));
+}
+
 TEST_F(StartupPackagesTest, LeftoversOfACutOffRunAreSweptAtTheFirstStep) {
   makeApp();
   fs::create_directories(contentRoot("tashvigh"));
