@@ -14,8 +14,9 @@ AppShell::AppShell(Platform& platform)
       player_(platform, *this),
       grading_(platform, player_, store_),
       lessonScreens_(platform, grading_, store_),
+      report_(platform, *this),
       startup_(platform, store_),
-      menu_(platform, store_, startup_) {
+      menu_(platform, *this, store_, startup_, report_, menuContent()) {
   registerHandlers();
   bindSetups();
 }
@@ -51,6 +52,17 @@ void AppShell::registerHandlers() {
   player_.registerHandlers(h);
   startup_.registerHandlers(h);
   content_.registerHandlers(h);
+  menu_.registerHandlers(h);
+  report_.registerHandlers(h);
+}
+
+MainMenu::Content AppShell::menuContent() {
+  MainMenu::Content c;
+  // Both start-up folders in place and neither zip left: the start-up packages are ready.
+  c.ready = [this] { return content_.startup().contentReady(); };
+  // After the database is opened and before the planets are built.
+  c.entryStep = [this] { content_.startup().mainMenuStep(); };
+  return c;
 }
 
 void AppShell::setupPosition2() {

@@ -19,6 +19,7 @@
 #include "lessons/player.h"
 #include "platform/platform.h"
 #include "platform/shell_calls.h"
+#include "report/report_card.h"
 #include "store/score_store.h"
 
 namespace kh {
@@ -70,6 +71,7 @@ class AppShell : public ShellCalls {
   // Book screens, lesson screens and the report card: their back control.
   void setupBackOnly();
   std::vector<const FieldSource*> fieldSources() const;
+  MainMenu::Content menuContent();
 
   Platform& p_;
   ScoreStore store_;
@@ -79,6 +81,7 @@ class AppShell : public ShellCalls {
   Player player_;
   Grading grading_;
   LessonScreens lessonScreens_;
+  ReportCard report_;
   Startup startup_;
   MainMenu menu_;
 };

@@ -1,6 +1,10 @@
-// The main menu "maina": the carousel position and strip, and the menu's set-up on every
-// entry.
+// The main menu "maina": the planet carousel (the strip `holder` seen through a window one
+// screen wide, eased towards the planet `index`), swipes with the planets' voice sounds,
+// planet taps into the book screens, the report card, the four link pages and the exit.
+// Taps on planets, links and the report card do nothing until the start-up packages are in
+// place (contentReady).
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,30 +13,59 @@
 #include "app/startup.h"
 #include "platform/field_source.h"
 #include "platform/platform.h"
+#include "platform/shell_calls.h"
+#include "report/report_card.h"
 #include "store/score_store.h"
 
 namespace kh {
 
 class MainMenu : public FieldSource {
  public:
-  MainMenu(Platform& platform, ScoreStore& store, Startup& startup)
-      : p_(platform), store_(store), startup_(startup) {}
+  struct Content {
+    std::function<bool()> ready;       // both start-up packages are unpacked
+    std::function<void()> entryStep;   // the start-up-package step of every entry
+  };
+
+  static constexpr double kEasing = 0.2;          // of the remaining distance per frame tick
+  static constexpr double kTapTolerance = 10;     // a release this far to the side is no tap
+  static constexpr int kPlanets = 8;
+
+  MainMenu(Platform& platform, ShellCalls& shell, ScoreStore& store, Startup& startup, ReportCard& report,
+           Content content)
+      : p_(platform), shell_(shell), store_(store), startup_(startup), report_(report), content_(std::move(content)) {}
 
   // Runs on every entry to "maina".
   void setupMainMenu();
+  void planetdown(const PointerEvent& e);
+  void planetclicked(const PointerEvent& e);
+  // Each frame tick while attached: eases the window towards planet index + 1.
+  void loop();
+  // 1 a swipe to the right, -1 to the left, 0 a vertical one.
+  void onSwipe(int direction);
+  void openLink(const std::string& path);
+  void karnameh_Clicked();
   // Drops the strip and detaches the easing and the swipes (a planet tap, the report card).
   void leave();
 
   int index() const { return index_; }
   void setIndex(int index) { index_ = index; }
+  double currentX() const { return currentX_; }
+  const std::shared_ptr<Control>& holder() const { return holder_; }
 
+  void registerHandlers(HandlerRegistry& handlers);
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;
 
  private:
+  void buildStrip();
+  bool ready() const { return content_.ready && content_.ready(); }
+
   Platform& p_;
+  ShellCalls& shell_;
   ScoreStore& store_;
   Startup& startup_;
+  ReportCard& report_;
+  Content content_;
   int index_ = 0;
   std::shared_ptr<Control> holder_;
   double currentX_ = 0;

@@ -78,7 +78,10 @@ void Startup::downloadBanner(const std::string& url) {
       p_.timeline.play();
       p_.log.trace("LOG ERROR: " + error);
     };
-    bannerDownload_ = p_.net.get(url, store_.imageFile().string(), std::move(cb));
+    // Only a file that decodes as a picture replaces the stored banner.
+    GetOptions options;
+    options.verify = [](const std::string& part, std::string& why) { return decodePicture(part, why) != nullptr; };
+    bannerDownload_ = p_.net.get(url, store_.imageFile().string(), std::move(cb), std::move(options));
   });
 }
 

@@ -3,7 +3,10 @@
 //
 //   bench_download [SIZE_MIB=100] [ROUNDS=3]
 //
-// Goals: ours at least 0.95x curl's throughput; peak memory of a download under 16 MiB above
+// Ours ends with the file on the device: flushed (fsync), renamed into place, folder flushed.
+// curl's tool does not flush, so the fair figure is curl followed by an fsync of its output,
+// timed with it ("curl + fsync"); the bare curl figure is printed beside it.
+// Goals: ours at least 1.0x of curl + fsync; peak memory of a download under 16 MiB above
 // the idle process, whatever the file size.
 #include <fcntl.h>
 #include <spawn.h>
@@ -70,6 +73,7 @@ struct Result {
   double seconds = 0;
   bool ok = false;
   std::string error;
+  double longestFrameGapMs = 0;  // ours: the longest time between two frame ticks
 };
 
 Result downloadOurs(const std::string& url, const std::string& ca, const fs::path& target) {
@@ -89,6 +93,13 @@ Result downloadOurs(const std::string& url, const std::string& ca, const fs::pat
     r.error = e;
     loop.quit();
   };
+  // Frames run at 30 a second while the download goes; a long gap is a stalled frame.
+  auto lastFrame = std::chrono::steady_clock::now();
+  loop.setFrameHandler([&] {
+    auto now = std::chrono::steady_clock::now();
+    r.longestFrameGapMs = std::max(r.longestFrameGapMs, std::chrono::duration<double, std::milli>(now - lastFrame).count());
+    lastFrame = now;
+  });
   auto start = std::chrono::steady_clock::now();
   auto t = net.get(url, target.string(), cb);
   loop.run();
@@ -97,7 +108,18 @@ Result downloadOurs(const std::string& url, const std::string& ca, const fs::pat
   return r;
 }
 
-Result downloadCurlTool(const std::string& url, const std::string& ca, const fs::path& target) {
+// Flushes a file written by another process to the device, as our download does.
+bool fsyncFile(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// curl's tool; seconds is up to its exit, flushedSeconds up to the end of the fsync after it.
+Result downloadCurlTool(const std::string& url, const std::string& ca, const fs::path& target,
+                        double* flushedSeconds = nullptr) {
   std::vector<std::string> args = {"curl", "--silent", "--show-error", "--fail", "--noproxy", "*",
                                    "--cacert", ca, "-o", target.string(), url};
   std::vector<char*> argv;
@@ -116,6 +138,11 @@ Result downloadCurlTool(const std::string& url, const std::string& ca, const fs:
   r.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!r.ok) r.error = "curl failed";
+  if (r.ok && flushedSeconds) {
+    r.ok = fsyncFile(target);
+    if (!r.ok) r.error = "fsync after curl failed";
+    *flushedSeconds = Seconds(std::chrono::steady_clock::now() - start).count();
+  }
   return r;
 }
 
@@ -158,7 +185,8 @@ int main(int argc, char** argv) {
   long coldGrowth = statusKiB("VmHWM") - coldRss;
   downloadCurlTool(url, ca, target);
 
-  std::vector<double> ours, tool;
+  std::vector<double> ours, tool, toolFlushed;
+  double longestFrameGapMs = 0;
   long idleRss = statusKiB("VmRSS");
   bool peakReset = resetPeak();
   long peakGrowth = 0;
@@ -174,23 +202,32 @@ int main(int argc, char** argv) {
     }
     peakGrowth = std::max(peakGrowth, hwm - before);
     ours.push_back(a.seconds);
+    longestFrameGapMs = std::max(longestFrameGapMs, a.longestFrameGapMs);
 
     fs::remove(target);
-    Result b = downloadCurlTool(url, ca, target);
+    double flushed = 0;
+    Result b = downloadCurlTool(url, ca, target, &flushed);
     if (!b.ok || fs::file_size(target) != size) {
       std::fprintf(stderr, "curl download failed: %s\n", b.error.c_str());
       return 1;
     }
     tool.push_back(b.seconds);
-    std::printf("round %d: ours %.3f s (%.0f MiB/s), curl %.3f s (%.0f MiB/s)\n", i + 1, a.seconds,
-                static_cast<double>(sizeMiB) / a.seconds, b.seconds, static_cast<double>(sizeMiB) / b.seconds);
+    toolFlushed.push_back(flushed);
+    std::printf("round %d: ours %.3f s (%.0f MiB/s), curl + fsync %.3f s (%.0f MiB/s), curl %.3f s (%.0f MiB/s)\n",
+                i + 1, a.seconds, static_cast<double>(sizeMiB) / a.seconds, flushed,
+                static_cast<double>(sizeMiB) / flushed, b.seconds, static_cast<double>(sizeMiB) / b.seconds);
   }
-  double mo = median(ours), mt = median(tool);
-  double ratio = mt / mo;  // throughput ratio ours / curl
+  double mo = median(ours), mf = median(toolFlushed), mt = median(tool);
+  double ratio = mf / mo;      // throughput ratio ours / (curl + fsync): the same work done
+  double bareRatio = mt / mo;  // against curl without the flush
   std::printf("file %ld MiB, %d rounds\n", sizeMiB, rounds);
-  std::printf("median: ours %.3f s = %.0f MiB/s; curl tool %.3f s = %.0f MiB/s\n", mo,
-              static_cast<double>(sizeMiB) / mo, mt, static_cast<double>(sizeMiB) / mt);
-  std::printf("throughput ratio ours/curl: %.2fx (goal >= 0.95x) %s\n", ratio, ratio >= 0.95 ? "PASS" : "FAIL");
+  std::printf("median: ours %.3f s = %.0f MiB/s; curl + fsync %.3f s = %.0f MiB/s; curl %.3f s = %.0f MiB/s\n", mo,
+              static_cast<double>(sizeMiB) / mo, mf, static_cast<double>(sizeMiB) / mf, mt,
+              static_cast<double>(sizeMiB) / mt);
+  std::printf("throughput ratio ours/(curl + fsync): %.2fx (goal >= 1.0x) %s\n", ratio, ratio >= 1.0 ? "PASS" : "FAIL");
+  std::printf("throughput ratio ours/curl without fsync: %.2fx\n", bareRatio);
+  std::printf("longest gap between frame ticks during our downloads: %.1f ms (a frame is %.1f ms)\n",
+              longestFrameGapMs, 1000.0 / 30);
   std::printf("idle RSS %ld KiB; peak growth during our download %ld KiB = %.1f MiB (goal < 16 MiB) %s%s\n",
               idleRss, peakGrowth, static_cast<double>(peakGrowth) / 1024.0,
               peakGrowth < 16 * 1024 ? "PASS" : "FAIL", peakReset ? "" : " (peak could not be reset)");

@@ -1,13 +1,24 @@
-// Drawing cost offscreen at the layout size (software renderer, one core): a screen as
-// busy as the busiest lesson page (40 item buttons, 30 star badges, texts, a back
-// control) and a frame of the main menu's carousel in motion.
+// Drawing cost at the layout size (software renderer, one core): a screen as busy as the
+// busiest lesson page (40 item buttons, 30 star badges, texts, a back control), a frame of
+// the main menu's carousel in motion (the planet strip drawn through its scroll window
+// over the menu's controls), offscreen and in the app's window, and what a frame at rest
+// costs: the digest of the drawn state that the window compares instead of drawing.
+// Run it on one core: taskset -c 2 build/bench/bench_draw
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include <cmath>
+
+#include "app/app_shell.h"
 #include "frontend/renderer.h"
+#include "frontend/window.h"
+#include "platform/clock.h"
+#include "platform/debug_log.h"
+#include "platform/event_loop.h"
 #include "platform/screen_document.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -69,32 +80,97 @@ void BM_BusyLessonPage(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyLessonPage)->Unit(benchmark::kMillisecond);
 
-void BM_CarouselInMotion(benchmark::State& state) {
-  auto& doc = document();
-  kh::Stage stage(doc.width, doc.height);
-  kh::ScreenPlacer placer(stage, doc);
-  placer.arrive(0, 84);
-  auto holder = kh::Control::make("holder", kh::ControlKind::Container);
-  for (int n = 1; n <= 8; ++n) {
-    auto p = doc.makeSymbol("PLANET" + std::to_string(n));
-    p->x = doc.width * (n - 1) + doc.width / 2;
-    p->y = doc.height / 2;
-    holder->addChild(p);
+// The real main menu: the app itself, headless on the virtual clock with no server, run
+// from launch to "maina", whose set-up places the screen's controls and makes the strip
+// `holder` of the eight planets seen through its window.
+struct RealMenu {
+  std::filesystem::path storage = std::filesystem::temp_directory_path() / "kh-bench-draw";
+  std::unique_ptr<kh::Platform> platform;
+  std::unique_ptr<kh::AppShell> app;
+
+  RealMenu() {
+    std::filesystem::remove_all(storage);
+    kh::AppPaths paths{KAHKESHAN_APPDIR, storage};
+    std::string error;
+    auto doc = kh::Platform::loadDocument(paths, error);
+    if (!doc) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    kh::Settings s = kh::Settings::defaults();
+    s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
+    platform = std::make_unique<kh::Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, true);
+    app = std::make_unique<kh::AppShell>(*platform);
+    kh::AppShell* a = app.get();
+    platform->loop.setFrameHandler([a] { a->frameTick(); });
+    app->start();
+    for (int i = 0; i < 200 && app->currentLabel() != "maina"; ++i) {
+      platform->loop.settle(5000);
+      platform->loop.tickFrames(1);
+    }
+    if (app->currentLabel() != "maina") {
+      std::fprintf(stderr, "the app did not reach the main menu\n");
+      std::exit(1);
+    }
   }
-  stage.root().insertChild(holder, 1);
-  kh::OffscreenRenderer off(doc, kAssets);
-  off.draw(stage);
-  double target = doc.width * 3, x = 0;
+  ~RealMenu() {
+    app.reset();
+    platform.reset();
+    std::filesystem::remove_all(storage);
+  }
+  kh::Stage& stage() { return platform->stage; }
+  // One frame of a slide: the pupil swipes on whenever the window has come to rest, back
+  // and forth over the strip, so most frames show two planets.
+  void frame() {
+    kh::MainMenu& menu = app->mainMenu();
+    const double target = menu.index() * stage().width();
+    if (std::abs(target - menu.currentX()) < 1) stage().swipe(menu.index() == 7 ? 1 : forward_ ? -1 : 1);
+    if (menu.index() == 7) forward_ = false;
+    if (menu.index() == 0) forward_ = true;
+    platform->loop.tickFrames(1);
+  }
+  bool forward_ = true;
+};
+
+void BM_CarouselInMotion(benchmark::State& state) {
+  RealMenu menu;
+  kh::OffscreenRenderer off(document(), kAssets);
+  off.draw(menu.stage());
   for (auto _ : state) {
-    // The window eases towards planet 4 and starts again: two planets in view most frames.
-    x += (target - x) * 0.2;
-    if (target - x < 1) x = 0;
-    holder->x = -x;
-    off.draw(stage);
+    menu.frame();
+    off.draw(menu.stage());
     benchmark::DoNotOptimize(off.pixel(512, 384));
   }
+  state.counters["controls"] = off.renderer()->drawnCount();
 }
 BENCHMARK(BM_CarouselInMotion)->Unit(benchmark::kMillisecond);
+
+// The same in the app's window (SDL's dummy video driver: the window's own pixel format
+// and software renderer, without a display server's copy), drawn and shown each frame.
+void BM_CarouselInWindow(benchmark::State& state) {
+  RealMenu menu;
+  std::string error;
+  auto window = kh::AppWindow::open(menu.stage(), *menu.platform->system, document(), kAssets, {}, error);
+  if (!window) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  window->drawFrame();
+  for (auto _ : state) {
+    menu.frame();
+    benchmark::DoNotOptimize(window->drawFrame());
+  }
+  state.counters["software"] = window->softwareRenderer();
+}
+BENCHMARK(BM_CarouselInWindow)->Unit(benchmark::kMillisecond);
+
+void BM_MainMenuAtRestDigest(benchmark::State& state) {
+  RealMenu menu;
+  kh::OffscreenRenderer off(document(), kAssets);
+  off.draw(menu.stage());
+  for (auto _ : state) benchmark::DoNotOptimize(off.renderer()->signature(menu.stage()));
+}
+BENCHMARK(BM_MainMenuAtRestDigest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -40,11 +40,19 @@ bool fullyOpaque(SDL_Surface* s) {
   return opaque;
 }
 
-SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s) {
+// A texture of the surface's pixels. Pictures load in the byte order of their files
+// (ABGR for PNG); copying those onto the output would convert every pixel on every frame,
+// so they are converted once here: opaque ones to the output's own format (a plain copy
+// then), the others to ARGB8888, which SDL blends onto its outputs on a fast path.
+SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s, Uint32 outputFormat) {
   if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+  bool opaque = fullyOpaque(s);
+  Uint32 want = opaque && outputFormat != SDL_PIXELFORMAT_UNKNOWN ? outputFormat : Uint32{SDL_PIXELFORMAT_ARGB8888};
+  SDL_Surface* converted = s->format->format == want ? s : SDL_ConvertSurfaceFormat(s, want, 0);
+  SDL_Texture* t = SDL_CreateTextureFromSurface(r, converted ? converted : s);
+  if (converted && converted != s) SDL_FreeSurface(converted);
   if (t) {
-    SDL_SetTextureBlendMode(t, fullyOpaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
   return t;
@@ -59,10 +67,28 @@ bool intersects(const SDL_FRect& a, const SDL_FRect& b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+SDL_Rect intersect(const SDL_Rect& a, const SDL_Rect& b) {
+  int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return SDL_Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+SDL_FRect toF(const SDL_Rect& r) {
+  return SDL_FRect{static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+}
+
+// The pressed look when the art has no "#2" picture: this much smaller and darker.
+constexpr double kPressedScale = 0.94;
+constexpr int kPressedShade = 190;  // of 255
+// Art textures not drawn in the last frames are dropped while they hold more than this.
+constexpr std::size_t kArtBudgetBytes = std::size_t{12} << 20;
+
 }  // namespace
 
-Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir)
-    : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)) {
+Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
+                   std::uint32_t outputFormat)
+    : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)),
+      outputFormat_(outputFormat) {
   if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG)) reportOnce(std::string("IMG_Init: ") + IMG_GetError());
   SDL_RendererInfo info{};
   software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -72,7 +98,7 @@ Renderer::~Renderer() { clearCaches(); }
 
 void Renderer::clearCaches() {
   for (auto& [k, t] : art_)
-    if (t.tex) SDL_DestroyTexture(t.tex);
+    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
   for (auto& [k, t] : texts_)
     if (t.t.tex) SDL_DestroyTexture(t.t.tex);
   for (auto& [k, t] : scaledArt_)
@@ -94,13 +120,18 @@ void Renderer::draw(const Stage& stage) {
   layoutRect_ = SDL_FRect{static_cast<float>(box_.offsetX), static_cast<float>(box_.offsetY),
                           static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
   SDL_RenderSetClipRect(r_, nullptr);
-  SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-  SDL_RenderClear(r_);
-  SDL_Rect clip{static_cast<int>(std::floor(layoutRect_.x)), static_cast<int>(std::floor(layoutRect_.y)),
-                static_cast<int>(std::ceil(layoutRect_.w)), static_cast<int>(std::ceil(layoutRect_.h))};
-  SDL_RenderSetClipRect(r_, &clip);
+  pressed_ = pressedButton(stage);
+  if (!opaqueBackdrop(stage, ow, oh)) {
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+  }
+  clip_ = SDL_Rect{static_cast<int>(std::floor(layoutRect_.x)), static_cast<int>(std::floor(layoutRect_.y)),
+                   static_cast<int>(std::ceil(layoutRect_.w)), static_cast<int>(std::ceil(layoutRect_.h))};
+  clipF_ = toF(clip_);
+  SDL_RenderSetClipRect(r_, &clip_);
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+  shade_ = 255;
   const Control& root = const_cast<Stage&>(stage).root();
   if (root.visible) {
     // The root's own offset and scale apply like any container's.
@@ -117,6 +148,42 @@ void Renderer::draw(const Stage& stage) {
     }
   }
   trimTextCache();
+  trimArt();
+}
+
+bool Renderer::opaqueBackdrop(const Stage& stage, int ow, int oh) {
+  // The bottom control, drawn first: opaque art over the whole output (a screen's
+  // background, with no letterbox bars) leaves nothing of the last frame to clear.
+  const Control& root = const_cast<Stage&>(stage).root();
+  if (!root.visible || root.children().empty() || root.scrollRect || root.x != 0 || root.y != 0 ||
+      root.scaleX != 1 || root.scaleY != 1)
+    return false;
+  const Control& c = *root.children().front();
+  if (!c.visible || c.art.empty() || c.image || c.text.size() || c.kind() == ControlKind::Progress ||
+      c.kind() == ControlKind::Movie || &c == pressed_)
+    return false;
+  double x0 = box_.offsetX + c.x * box_.scale, y0 = box_.offsetY + c.y * box_.scale;
+  double x1 = x0 + c.width * c.scaleX * box_.scale, y1 = y0 + c.height * c.scaleY * box_.scale;
+  if (x0 > 0 || y0 > 0 || x1 < ow || y1 < oh) return false;
+  const Tex* t = artFor(c, c.frame);
+  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+  return t && SDL_GetTextureBlendMode(t->tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE;
+}
+
+const Control* Renderer::pressedButton(const Stage& stage) {
+  for (const Control* c = stage.pressedUnderPointer(); c; c = c->parent())
+    if (c->kind() == ControlKind::Button || c->kind() == ControlKind::Toggle) return c;
+  return nullptr;
+}
+
+void Renderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect* dst) {
+  if (shade_ == 255) {
+    SDL_RenderCopyF(r_, tex, src, dst);
+    return;
+  }
+  SDL_SetTextureColorMod(tex, shade_, shade_, shade_);
+  SDL_RenderCopyF(r_, tex, src, dst);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
 }
 
 void Renderer::drawControl(const Control& c, double ox, double oy, double sx, double sy) {
@@ -124,6 +191,21 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
   // (ox, oy, sx, sy): the parent's origin and scale in layout coordinates.
   double lx = ox + c.x * sx, ly = oy + c.y * sy;
   double csx = sx * c.scaleX, csy = sy * c.scaleY;
+  int frame = c.frame;
+  Uint8 outerShade = shade_;
+  if (&c == pressed_) {
+    if (c.kind() == ControlKind::Button && !c.art.empty() && doc_.art.count(c.art + "#2")) {
+      frame = 2;
+    } else {
+      // Smaller around the centre of its box (its origin when it has none, as planets).
+      double cx = lx + c.width * csx / 2, cy = ly + c.height * csy / 2;
+      lx = cx - (cx - lx) * kPressedScale;
+      ly = cy - (cy - ly) * kPressedScale;
+      csx *= kPressedScale;
+      csy *= kPressedScale;
+      shade_ = static_cast<Uint8>(shade_ * kPressedShade / 255);
+    }
+  }
   double w = c.width * csx, h = c.height * csy;
   SDL_FRect rect{static_cast<float>(box_.offsetX + lx * box_.scale), static_cast<float>(box_.offsetY + ly * box_.scale),
                  static_cast<float>(w * box_.scale), static_cast<float>(h * box_.scale)};
@@ -135,23 +217,21 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
     rect.y += rect.h;
     rect.h = -rect.h;
   }
-  bool onScreen = rect.w > 0 && rect.h > 0 && intersects(rect, layoutRect_);
+  bool onScreen = rect.w > 0 && rect.h > 0 && intersects(rect, clipF_);
   if (onScreen) {
     bool drew = false;
     if (c.kind() == ControlKind::Picture && c.image) {
       if (const Tex* t = imageTexture(c.image)) {
-        SDL_RenderCopyF(r_, t->tex, nullptr, &rect);
+        copy(t->tex, nullptr, &rect);
         drew = true;
       }
     }
     if (!drew && !c.art.empty()) {
-      if (const Tex* t = artFor(c)) {
+      if (const Tex* t = artFor(c, frame)) {
         int dw = static_cast<int>(std::lround(rect.w)), dh = static_cast<int>(std::lround(rect.h));
         if (software_ && (dw != t->w || dh != t->h)) {
           // Stretched once per drawn size, then copied pixel for pixel.
-          std::string framed = c.art + "#" + std::to_string(c.frame);
-          const std::string& key = doc_.art.count(framed) ? framed : c.art;
-          if (const Tex* scaled = artAtSize(key, *t, dw, dh)) {
+          if (const Tex* scaled = artAtSize(artKey(c, frame), *t, dw, dh)) {
             t = scaled;
             rect.x = std::round(rect.x);
             rect.y = std::round(rect.y);
@@ -159,7 +239,7 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
             rect.h = static_cast<float>(dh);
           }
         }
-        SDL_RenderCopyF(r_, t->tex, nullptr, &rect);
+        copy(t->tex, nullptr, &rect);
         drew = true;
       }
     }
@@ -185,17 +265,80 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
     }
     if (drew) ++drawn_;
   }
-  for (const auto& child : c.children()) drawControl(*child, lx, ly, csx, csy);
+  drawChildren(c, lx, ly, csx, csy);
+  shade_ = outerShade;
 }
 
-const Renderer::Tex* Renderer::artFor(const Control& c) {
+void Renderer::drawChildren(const Control& c, double lx, double ly, double csx, double csy) {
+  if (c.children().empty()) return;
+  if (!c.scrollRect) {
+    for (const auto& child : c.children()) drawControl(*child, lx, ly, csx, csy);
+    return;
+  }
+  // The scroll window: its top-left corner sits at the control's origin; the children
+  // move by the window's offset and are clipped to it.
+  const Rect& win = *c.scrollRect;
+  double x0 = box_.offsetX + lx * box_.scale, y0 = box_.offsetY + ly * box_.scale;
+  double x1 = x0 + win.w * csx * box_.scale, y1 = y0 + win.h * csy * box_.scale;
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  SDL_Rect window{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
+  window.w = static_cast<int>(std::lround(x1)) - window.x;
+  window.h = static_cast<int>(std::lround(y1)) - window.y;
+  SDL_Rect outer = clip_;
+  SDL_FRect outerF = clipF_;
+  clip_ = intersect(outer, window);
+  if (clip_.w > 0 && clip_.h > 0) {
+    clipF_ = toF(clip_);
+    SDL_RenderSetClipRect(r_, &clip_);
+    for (const auto& child : c.children()) drawControl(*child, lx - win.x * csx, ly - win.y * csy, csx, csy);
+    SDL_RenderSetClipRect(r_, &outer);
+  }
+  clip_ = outer;
+  clipF_ = outerF;
+}
+
+std::string Renderer::artKey(const Control& c, int frame) const {
   if (c.kind() == ControlKind::Clip || c.kind() == ControlKind::Toggle || c.kind() == ControlKind::Button) {
-    std::string framed = c.art + "#" + std::to_string(c.frame);
-    if (doc_.art.count(framed)) {
-      if (const Tex* t = artTexture(framed)) return t;
+    std::string framed = c.art + "#" + std::to_string(frame);
+    if (doc_.art.count(framed)) return framed;
+  }
+  return c.art;
+}
+
+const Renderer::Tex* Renderer::artFor(const Control& c, int frame) {
+  std::string key = artKey(c, frame);
+  if (const Tex* t = artTexture(key)) return t;
+  return key != c.art ? artTexture(c.art) : nullptr;
+}
+
+std::size_t Renderer::artBytes() const {
+  std::size_t n = 0;
+  for (const auto& [k, e] : art_) n += static_cast<std::size_t>(e.t.w) * static_cast<std::size_t>(e.t.h) * 4;
+  for (const auto& [k, e] : scaledArt_) n += static_cast<std::size_t>(e.t.w) * static_cast<std::size_t>(e.t.h) * 4;
+  return n;
+}
+
+void Renderer::trimArt() {
+  // Pictures of screens left behind go while the art holds more than its budget; the art
+  // of the screen shown stays.
+  if (artBytes() <= kArtBudgetBytes) return;
+  for (auto it = art_.begin(); it != art_.end();) {
+    if (it->second.t.tex && frameNo_ - it->second.lastUse > 1) {
+      SDL_DestroyTexture(it->second.t.tex);
+      it = art_.erase(it);
+    } else {
+      ++it;
     }
   }
-  return artTexture(c.art);
+  for (auto it = scaledArt_.begin(); it != scaledArt_.end();) {
+    if (it->second.t.tex && frameNo_ - it->second.lastUse > 1) {
+      SDL_DestroyTexture(it->second.t.tex);
+      it = scaledArt_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natural, int w, int h) {
@@ -215,7 +358,7 @@ const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natu
     SDL_Surface* src = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
     SDL_Surface* dst = src ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
     if (dst && SDL_SoftStretchLinear(src, nullptr, dst, nullptr) == 0) {
-      entry.t.tex = textureFrom(r_, dst);
+      entry.t.tex = textureFrom(r_, dst, outputFormat_);
       entry.t.w = w;
       entry.t.h = h;
     }
@@ -229,7 +372,10 @@ const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natu
 
 const Renderer::Tex* Renderer::artTexture(const std::string& key) {
   auto it = art_.find(key);
-  if (it != art_.end()) return it->second.tex ? &it->second : nullptr;
+  if (it != art_.end()) {
+    it->second.lastUse = frameNo_;
+    return it->second.t.tex ? &it->second.t : nullptr;
+  }
   Tex t;
   auto file = doc_.art.find(key);
   if (file == doc_.art.end()) {
@@ -240,14 +386,14 @@ const Renderer::Tex* Renderer::artTexture(const std::string& key) {
     if (!s) {
       reportOnce("cannot load " + p.string() + ": " + IMG_GetError());
     } else {
-      t.tex = textureFrom(r_, s);
+      t.tex = textureFrom(r_, s, outputFormat_);
       t.w = s->w;
       t.h = s->h;
       SDL_FreeSurface(s);
     }
   }
-  auto& slot = art_[key] = t;
-  return slot.tex ? &slot : nullptr;
+  auto& slot = art_[key] = CachedTex{t, frameNo_};
+  return slot.t.tex ? &slot.t : nullptr;
 }
 
 const Renderer::Tex* Renderer::imageTexture(const std::shared_ptr<const Image>& image) {
@@ -265,7 +411,7 @@ const Renderer::Tex* Renderer::imageTexture(const std::shared_ptr<const Image>& 
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->pixels.data()), image->width,
                                                       image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (s) {
-    entry.t.tex = textureFrom(r_, s);
+    entry.t.tex = textureFrom(r_, s, outputFormat_);
     entry.t.w = image->width;
     entry.t.h = image->height;
     SDL_FreeSurface(s);
@@ -310,7 +456,7 @@ const Renderer::Tex* Renderer::textTexture(const Control& c, int pixelSize) {
   CachedTex entry;
   entry.lastUse = frameNo_;
   if (s) {
-    entry.t.tex = textureFrom(r_, s);
+    entry.t.tex = textureFrom(r_, s, outputFormat_);
     entry.t.w = s->w;
     entry.t.h = s->h;
     SDL_FreeSurface(s);
@@ -334,11 +480,16 @@ void Renderer::drawText(const Control& c, const SDL_FRect& r, double sy) {
   SDL_FRect dst{r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
   if (c.align == "left") dst.x = r.x;
   else if (c.align == "right") dst.x = r.x + r.w - w;
-  SDL_RenderCopyF(r_, t->tex, nullptr, &dst);
+  copy(t->tex, nullptr, &dst);
 }
 
 void Renderer::fillRect(const SDL_FRect& r, std::uint32_t argb) {
   SDL_Color col = toColor(argb);
+  if (shade_ != 255) {
+    col.r = static_cast<Uint8>(col.r * shade_ / 255);
+    col.g = static_cast<Uint8>(col.g * shade_ / 255);
+    col.b = static_cast<Uint8>(col.b * shade_ / 255);
+  }
   SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
   SDL_RenderFillRectF(r_, &r);
 }
@@ -367,14 +518,19 @@ void drawBar(SDL_Renderer* r, SDL_Texture* tex, int tw, int th, const SDL_FRect&
 
 void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
   double v = std::clamp(c.progressValue(), 0.0, 1.0);
+  auto bar = [&](const Tex* t, double part) {
+    if (shade_ != 255) SDL_SetTextureColorMod(t->tex, shade_, shade_, shade_);
+    drawBar(r_, t->tex, t->w, t->h, r, part);
+    if (shade_ != 255) SDL_SetTextureColorMod(t->tex, 255, 255, 255);
+  };
   if (c.art.empty()) {
     if (const Tex* track = doc_.art.count("progress_track") ? artTexture("progress_track") : nullptr)
-      drawBar(r_, track->tex, track->w, track->h, r, 1.0);
+      bar(track, 1.0);
     else fillRect(r, 0x80203050);
   }
   if (v <= 0) return;
   if (const Tex* fill = doc_.art.count("progress_fill") ? artTexture("progress_fill") : nullptr) {
-    drawBar(r_, fill->tex, fill->w, fill->h, r, v);
+    bar(fill, v);
   } else {
     fillRect(SDL_FRect{r.x, r.y, static_cast<float>(r.w * v), r.h}, (c.fill >> 24) ? c.fill : 0xff4cc26a);
   }
@@ -429,7 +585,7 @@ OffscreenRenderer::OffscreenRenderer(const ScreenDocument& doc, const std::files
     reportOnce(std::string("software renderer: ") + SDL_GetError());
     return;
   }
-  renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir);
+  renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir, SDL_PIXELFORMAT_ARGB8888);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

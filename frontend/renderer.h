@@ -10,7 +10,10 @@
 //   - progress bars: the track and the part given by progressValue() ("progress_track" and
 //     "progress_fill" art when present);
 //   - movie holders: a placeholder frame until a movie runtime draws into them.
-// Only shown controls are drawn, children in order, with their parents' offsets and scales.
+// Only shown controls are drawn, children in order, with their parents' offsets and scales;
+// a container's scroll window moves its children and clips them to the window.
+// The button under a pressing finger looks pressed: its "<art>#2" picture when the
+// document has one, else drawn darker and a little smaller around its centre.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -32,19 +35,31 @@ class GlyphTable;
 
 class Renderer {
  public:
-  // The renderer, document and assets folder must outlive this object.
-  Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir);
+  // The renderer, document and assets folder must outlive this object. outputFormat is the
+  // pixel format of what the renderer draws into, when known (a software renderer's
+  // surface or window): opaque art is kept in it, so it is copied without conversion.
+  Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
+           std::uint32_t outputFormat = SDL_PIXELFORMAT_UNKNOWN);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
   // Clears the output, draws the stage letterboxed into it; does not present.
   void draw(const Stage& stage);
+  // A digest of everything the next draw would show (the shown tree, the pressed button,
+  // the output size, run-time pictures); a frame whose digest equals the last drawn one
+  // would draw the same picture. Much cheaper than drawing.
+  std::uint64_t signature(const Stage& stage);
+  // The control drawn pressed: the button or toggle (or its nearest such ancestor) that a
+  // press started on while the pointer is still over it; nullptr for none.
+  static const Control* pressedButton(const Stage& stage);
   // The mapping of the last draw (output pixels <-> layout coordinates).
   const Letterbox& letterbox() const { return box_; }
   // Controls drawn by the last draw (shown, with something to draw, on the screen).
   int drawnCount() const { return drawn_; }
-  std::size_t cachedTextures() const { return art_.size() + texts_.size() + images_.size(); }
+  std::size_t cachedTextures() const { return art_.size() + texts_.size() + images_.size() + scaledArt_.size(); }
+  // Bytes of pixels held by the art textures (natural size and stretched copies).
+  std::size_t artBytes() const;
   // Drops every cached texture (e.g. after the assets changed).
   void clearCaches();
 
@@ -65,7 +80,15 @@ class Renderer {
   };
 
   void drawControl(const Control& c, double ox, double oy, double sx, double sy);
-  const Tex* artFor(const Control& c);
+  void drawChildren(const Control& c, double lx, double ly, double csx, double csy);
+  // The art key drawn for c at frame: "<art>#<frame>" for framed kinds when present.
+  std::string artKey(const Control& c, int frame) const;
+  // Copies a texture with the current shade (the pressed look darkens).
+  void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect* dst);
+  void signControl(const Control& c, std::uint64_t& h);
+  bool opaqueBackdrop(const Stage& stage, int outputW, int outputH);
+  void trimArt();
+  const Tex* artFor(const Control& c, int frame);
   const Tex* artTexture(const std::string& key);
   // The art drawn at (w, h) output pixels: the software renderer would stretch it on
   // every frame, so it keeps a copy stretched once per drawn size.
@@ -83,12 +106,18 @@ class Renderer {
   const ScreenDocument& doc_;
   std::filesystem::path assets_;
   const GlyphTable& glyphs_;
+  std::uint32_t outputFormat_;
   FontCache fonts_;
   Letterbox box_;
   SDL_FRect layoutRect_{};
+  SDL_Rect clip_{};     // the clip in force: the layout area within every scroll window drawn through
+  SDL_FRect clipF_{};  // the same, for culling
+  const Control* pressed_ = nullptr;
+  Uint8 shade_ = 255;  // 255: as drawn; less: darker (the pressed look)
+  bool staleImage_ = false;  // a run-time picture was replaced by another at the same address
   int drawn_ = 0;
   std::uint64_t frameNo_ = 0;
-  std::unordered_map<std::string, Tex> art_;  // null texture: the file failed to load
+  std::unordered_map<std::string, CachedTex> art_;  // null texture: the file failed to load
   std::unordered_map<std::string, CachedTex> scaledArt_;
   bool software_ = false;
   std::unordered_map<std::string, CachedTex> texts_;

@@ -1,13 +1,22 @@
 #include "frontend/sdl_sound.h"
 
+#include <cstdio>
+
 #include <SDL.h>
 
+#include "frontend/sound_output.h"
 #include "platform/debug_log.h"
 
 namespace kh {
 
 SdlSound::SdlSound(const ScreenDocument& doc, std::filesystem::path assetsDir, DebugLog& log)
     : doc_(doc), assets_(std::move(assetsDir)), log_(log) {
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && !shouldOpenAudio()) {
+    // Said on the terminal as well: the window's log echo may not be on yet.
+    std::fprintf(stderr, "sound: no sound card here, the app runs silent\n");
+    log_.trace("sound: no sound card here, the app runs silent");
+    return;
+  }
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       log_.trace(std::string("sound: no audio (") + SDL_GetError() + ")");

@@ -1,7 +1,8 @@
 // Sound through SDL2_mixer: built-in sounds by name (the screen document's sound table,
 // files under the assets folder), sounds from encoded bytes held by movies, stop all.
 // When audio cannot be opened (no device, the dummy driver refusing) it stays silent and
-// every call is harmless.
+// every call is harmless; on a machine with no sound output at all it does not try (see
+// sound_output.h) and says so in one trace line.
 #pragma once
 #include <filesystem>
 #include <map>

@@ -1,8 +1,27 @@
 #include "frontend/window.h"
 
+#include <cmath>
+#include <string_view>
+#include <system_error>
+
+#include <SDL_image.h>
+
 #include "platform/display.h"
 
 namespace kh {
+
+namespace {
+
+// A Linux machine without a graphics device, where OpenGL would be drawn in software.
+bool noGraphicsDevice() {
+  if (std::string_view(SDL_GetPlatform()) != "Linux") return false;
+  const char* forced = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (forced && *forced && std::string_view(forced) != "0") return true;
+  std::error_code ec;
+  return !std::filesystem::exists("/dev/dri", ec);
+}
+
+}  // namespace
 
 AppWindow::AppWindow(Stage& stage, System& system, const ScreenDocument& doc, std::filesystem::path assetsDir)
     : stage_(stage), doc_(doc), assets_(std::move(assetsDir)), input_(stage, system) {}
@@ -10,6 +29,12 @@ AppWindow::AppWindow(Stage& stage, System& system, const ScreenDocument& doc, st
 std::unique_ptr<AppWindow> AppWindow::open(Stage& stage, System& system, const ScreenDocument& doc,
                                            const std::filesystem::path& assetsDir, const Options& options,
                                            std::string& error) {
+  bool softwareOnly = noGraphicsDevice();
+  if (softwareOnly) {
+    // Default priority: the same hints set in the environment win.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return nullptr;
@@ -27,13 +52,16 @@ std::unique_ptr<AppWindow> AppWindow::open(Stage& stage, System& system, const S
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
   }
-  w->sdl_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  w->sdl_ = SDL_CreateRenderer(w->window_, -1, softwareOnly ? 0 : SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->sdl_) w->sdl_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!w->sdl_) {
     error = std::string("cannot make a renderer: ") + SDL_GetError();
     return nullptr;
   }
-  w->renderer_ = std::make_unique<Renderer>(w->sdl_, doc, assetsDir);
+  SDL_RendererInfo info{};
+  w->software_ = SDL_GetRendererInfo(w->sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  w->renderer_ = std::make_unique<Renderer>(
+      w->sdl_, doc, assetsDir, w->software_ ? SDL_GetWindowPixelFormat(w->window_) : Uint32{SDL_PIXELFORMAT_UNKNOWN});
   return w;
 }
 
@@ -49,20 +77,92 @@ bool AppWindow::pollInput() {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-      SDL_GetWindowSize(window_, &ww, &wh);
+    if (e.type == SDL_WINDOWEVENT) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          SDL_GetWindowSize(window_, &ww, &wh);
+          mustDraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          mustDraw_ = true;
+          break;
+        default:
+          break;
+      }
+    } else if (e.type == SDL_RENDER_TARGETS_RESET) {
+      mustDraw_ = true;
+    } else if (e.type == SDL_RENDER_DEVICE_RESET) {
+      // The textures went with the device.
+      renderer_->clearCaches();
+      mustDraw_ = true;
+    }
     if (!input_.handle(e, ww, wh)) closed_ = true;
   }
   return !closed_;
 }
 
-void AppWindow::drawFrame() {
+bool AppWindow::drawFrame() {
+  std::uint64_t sig = renderer_->signature(stage_);
+  if (!mustDraw_ && sig == shownSignature_) return false;
   renderer_->draw(stage_);
   SDL_RenderPresent(sdl_);
+  shownSignature_ = sig;
+  mustDraw_ = false;
+  ++framesDrawn_;
+  return true;
 }
 
 bool AppWindow::screenshot(const std::string& pngPath, std::string& error) {
-  return renderStageToPng(stage_, doc_, assets_, pngPath, error);
+  std::uint64_t sig = renderer_->signature(stage_);
+  std::error_code ec;
+  if (pngPath == shotPath_ && sig == shotSignature_ && std::filesystem::exists(pngPath, ec)) return true;
+  // Drawn afresh and read back before it is shown: what the window shows, nothing else.
+  renderer_->draw(stage_);
+  const Letterbox& box = renderer_->letterbox();
+  int lw = std::max(1, static_cast<int>(std::lround(stage_.width())));
+  int lh = std::max(1, static_cast<int>(std::lround(stage_.height())));
+  SDL_Rect area{static_cast<int>(std::lround(box.offsetX)), static_cast<int>(std::lround(box.offsetY)),
+                std::max(1, static_cast<int>(std::lround(lw * box.scale))),
+                std::max(1, static_cast<int>(std::lround(lh * box.scale)))};
+  SDL_Surface* shown = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool read = shown && SDL_RenderReadPixels(sdl_, &area, SDL_PIXELFORMAT_ARGB8888, shown->pixels, shown->pitch) == 0;
+  if (!read) error = std::string("cannot read the window's pixels: ") + SDL_GetError();
+  SDL_RenderPresent(sdl_);
+  shownSignature_ = sig;
+  mustDraw_ = false;
+  ++framesDrawn_;
+  if (!read) {
+    SDL_FreeSurface(shown);
+    return false;
+  }
+  // The window shows every pixel opaque, whatever the back buffer keeps in its alpha.
+  for (int y = 0; y < shown->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch);
+    for (int x = 0; x < shown->w; ++x) row[x] |= 0xff000000u;
+  }
+  SDL_Surface* out = shown;
+  if (area.w != lw || area.h != lh) {
+    out = SDL_CreateRGBSurfaceWithFormat(0, lw, lh, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out || SDL_SoftStretchLinear(shown, nullptr, out, nullptr) != 0) {
+      error = std::string("cannot scale the window's picture: ") + SDL_GetError();
+      SDL_FreeSurface(out);
+      SDL_FreeSurface(shown);
+      return false;
+    }
+    SDL_FreeSurface(shown);
+  }
+  auto parent = std::filesystem::path(pngPath).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  bool saved = IMG_SavePNG(out, pngPath.c_str()) == 0;
+  if (!saved) error = std::string("cannot write ") + pngPath + ": " + IMG_GetError();
+  SDL_FreeSurface(out);
+  if (saved) {
+    shotPath_ = pngPath;
+    shotSignature_ = sig;
+  }
+  return saved;
 }
 
 }  // namespace kh

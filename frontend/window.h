@@ -1,6 +1,14 @@
 // The app's window: an SDL2 window (full screen or windowed) with an accelerated renderer
 // (software when none), drawing the stage letterboxed and feeding it input.
 //
+// A screen at rest costs almost nothing: each frame compares the digest of what would be
+// drawn with the last drawn one and draws and presents only when they differ (or the
+// window was exposed, resized or lost its textures). On a Linux machine without a
+// graphics device (no /dev/dri, e.g. a virtual display) OpenGL would be Mesa's software
+// rasteriser, which costs about 60 MB of resident code and draws no faster: there the
+// window uses SDL's software renderer and puts its pixels straight on the X window.
+// SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still decide.
+//
 // The lead's frame handler drives it, once per frame tick of the real-clock EventLoop:
 //
 //   auto win = kh::AppWindow::open(stage, system, doc, assetsDir, {}, error);
@@ -12,6 +20,7 @@
 //   });
 //   loop.run();
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,13 +54,18 @@ class AppWindow {
   // Takes every waiting SDL event and feeds the stage (pointer, touch, swipe, back key);
   // returns false once the window has been asked to close.
   bool pollInput();
-  // Draws the stage and shows it.
-  void drawFrame();
-  // The stage as the window shows it, at the layout size, as a PNG file.
+  // Draws the stage and shows it when the picture changed since the last frame shown;
+  // returns whether it drew.
+  bool drawFrame();
+  // The stage as the window shows it, at the layout size, as a PNG file; when the picture
+  // has not changed since the last one saved to this path, the file is left as it is.
   bool screenshot(const std::string& pngPath, std::string& error);
 
   SDL_Window* sdlWindow() const { return window_; }
   Renderer& renderer() { return *renderer_; }
+  // Frames drawn and shown since the window opened.
+  std::uint64_t framesDrawn() const { return framesDrawn_; }
+  bool softwareRenderer() const { return software_; }
 
  private:
   AppWindow(Stage& stage, System& system, const ScreenDocument& doc, std::filesystem::path assetsDir);
@@ -63,6 +77,12 @@ class AppWindow {
   SDL_Renderer* sdl_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   bool closed_ = false;
+  bool software_ = false;
+  bool mustDraw_ = true;  // exposed, resized, or textures lost: draw whatever the digest says
+  std::uint64_t shownSignature_ = 0;
+  std::uint64_t framesDrawn_ = 0;
+  std::string shotPath_;
+  std::uint64_t shotSignature_ = 0;
 };
 
 }  // namespace kh

@@ -118,14 +118,40 @@ bool Control::shownUnder(const Control* root) const {
   return c == root && root && root->visible;
 }
 
-Rect Control::stageBounds() const {
-  double sx = scaleX, sy = scaleY, ox = x, oy = y;
-  for (const Control* p = parent_; p; p = p->parent_) {
-    ox = p->x + ox * p->scaleX;
-    oy = p->y + oy * p->scaleY;
+namespace {
+// The control's own origin on the stage and its scale there, parents' offsets, scales and
+// scroll windows applied.
+void stageOrigin(const Control& c, double& ox, double& oy, double& sx, double& sy) {
+  ox = c.x;
+  oy = c.y;
+  sx = c.scaleX;
+  sy = c.scaleY;
+  for (const Control* p = c.parent(); p; p = p->parent()) {
+    double scrollX = p->scrollRect ? p->scrollRect->x : 0, scrollY = p->scrollRect ? p->scrollRect->y : 0;
+    ox = p->x + (ox - scrollX) * p->scaleX;
+    oy = p->y + (oy - scrollY) * p->scaleY;
     sx *= p->scaleX;
     sy *= p->scaleY;
   }
+}
+
+Rect normalized(double x, double y, double w, double h) {
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  return Rect{x, y, w, h};
+}
+
+// Where the scroll window of c lies on the stage (c must have one).
+Rect scrollWindowOnStage(const Control& c) {
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  stageOrigin(c, ox, oy, sx, sy);
+  return normalized(ox, oy, c.scrollRect->w * sx, c.scrollRect->h * sy);
+}
+}  // namespace
+
+Rect Control::stageBounds() const {
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  stageOrigin(*this, ox, oy, sx, sy);
   return Rect{ox, oy, width * sx, height * sy};
 }
 
@@ -136,8 +162,8 @@ void Control::stageToParent(double sx, double sy, double& px, double& py) const 
   for (const Control* p = parent_; p; p = p->parent_) chain.push_back(p);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const Control* p = *it;
-    px = (px - p->x) / (p->scaleX == 0 ? 1 : p->scaleX);
-    py = (py - p->y) / (p->scaleY == 0 ? 1 : p->scaleY);
+    px = (px - p->x) / (p->scaleX == 0 ? 1 : p->scaleX) + (p->scrollRect ? p->scrollRect->x : 0);
+    py = (py - p->y) / (p->scaleY == 0 ? 1 : p->scaleY) + (p->scrollRect ? p->scrollRect->y : 0);
   }
 }
 
@@ -193,6 +219,7 @@ std::shared_ptr<Control> Control::clone() const {
   c->height = height;
   c->scaleX = scaleX;
   c->scaleY = scaleY;
+  c->scrollRect = scrollRect;
   c->visible = visible;
   c->frame = frame;
   c->totalFrames = totalFrames;
@@ -221,9 +248,12 @@ Stage::Stage(double width, double height)
 namespace {
 Control* hitTestIn(const std::shared_ptr<Control>& c, double sx, double sy) {
   if (!c->visible) return nullptr;
-  const auto& kids = c->children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-    if (Control* hit = hitTestIn(*it, sx, sy)) return hit;
+  // Children outside a scroll window are not shown, so they take no taps.
+  if (!c->scrollRect || scrollWindowOnStage(*c).contains(sx, sy)) {
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+      if (Control* hit = hitTestIn(*it, sx, sy)) return hit;
+  }
   if (!c->interactive) return nullptr;
   if (c->width <= 0 || c->height <= 0) return nullptr;
   return c->stageBounds().contains(sx, sy) ? c.get() : nullptr;
@@ -255,6 +285,7 @@ void Stage::bubble(PointerEventType type, Control* target, double sx, double sy)
 void Stage::pointerDown(double sx, double sy) {
   Control* hit = hitTest(sx, sy);
   pressed_ = hit ? hit->weak_from_this() : std::weak_ptr<Control>();
+  pressedOver_ = hit != nullptr;
   bubble(PointerEventType::Press, hit, sx, sy);
 }
 
@@ -268,7 +299,12 @@ void Stage::moveDragged(double sx, double sy) {
 
 void Stage::pointerMove(double sx, double sy) {
   moveDragged(sx, sy);
-  if (auto p = pressed_.lock()) bubble(PointerEventType::Drag, p.get(), sx, sy);
+  if (auto p = pressed_.lock()) {
+    // Over the pressed control as a release there would click it.
+    Control* hit = hitTest(sx, sy);
+    pressedOver_ = hit && (hit == p.get() || p->contains(hit) || hit->contains(p.get()));
+    bubble(PointerEventType::Drag, p.get(), sx, sy);
+  }
 }
 
 void Stage::pointerUp(double sx, double sy) {
@@ -276,6 +312,7 @@ void Stage::pointerUp(double sx, double sy) {
   Control* hit = hitTest(sx, sy);
   auto pressed = pressed_.lock();
   pressed_.reset();
+  pressedOver_ = false;
   bubble(PointerEventType::Release, hit, sx, sy);
   releaseListeners.fire(sx, sy);
   // A click is a press and a release on the same control.
@@ -287,6 +324,7 @@ void Stage::pressOn(Control& c, double dx) {
   Rect b = c.stageBounds();
   double sx = b.x + b.w / 2 + dx, sy = b.y + b.h / 2;
   pressed_ = c.weak_from_this();
+  pressedOver_ = true;
   bubble(PointerEventType::Press, &c, sx, sy);
 }
 
@@ -295,6 +333,7 @@ void Stage::releaseOn(Control& c, double dx) {
   double sx = b.x + b.w / 2 + dx, sy = b.y + b.h / 2;
   moveDragged(sx, sy);
   pressed_.reset();
+  pressedOver_ = false;
   bubble(PointerEventType::Release, &c, sx, sy);
   releaseListeners.fire(sx, sy);
 }
@@ -306,6 +345,7 @@ void Stage::clickOn(Control& c) {
   pressed_ = c.weak_from_this();
   bubble(PointerEventType::Press, &c, sx, sy);
   pressed_.reset();
+  pressedOver_ = false;
   bubble(PointerEventType::Release, &c, sx, sy);
   releaseListeners.fire(sx, sy);
   bubble(PointerEventType::Click, &c, sx, sy);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ class Control : public std::enable_shared_from_this<Control> {
   // Geometry in the parent's coordinates: (x, y) is the top-left corner of the unscaled
   // box of size (width, height), drawn scaled by (scaleX, scaleY).
   double x = 0, y = 0, width = 0, height = 0, scaleX = 1, scaleY = 1;
+  // A scroll window onto the children, in this control's own coordinates: only the
+  // children's parts inside it are shown and take taps, with the window's top-left corner
+  // at (x, y) in the parent (so a child at scrollRect->x sits at this control's x). The
+  // control's own art and fill stay at its box.
+  std::optional<Rect> scrollRect;
   bool visible = true;
   // Framed clips (star badges), toggles (state 1/2), buttons (1 up, 2 down).
   int frame = 1;
@@ -200,6 +206,9 @@ class Stage {
   void pointerDown(double sx, double sy);
   void pointerMove(double sx, double sy);
   void pointerUp(double sx, double sy);
+  // The control a press started on while the pointer is still down over it (the pressed
+  // look of buttons); nullptr otherwise.
+  Control* pressedUnderPointer() const { return pressedOver_ ? pressed_.lock().get() : nullptr; }
   // Press / release / click at the centre of a control, bypassing hit-testing.
   void pressOn(Control& c, double dx = 0);
   void releaseOn(Control& c, double dx = 0);
@@ -224,6 +233,7 @@ class Stage {
   double width_, height_;
   std::shared_ptr<Control> root_;
   std::weak_ptr<Control> pressed_;
+  bool pressedOver_ = false;  // the pointer is over the pressed control
   std::shared_ptr<Control> drag_;
   Rect dragBounds_;
   bool dragLockX_ = false, dragLockY_ = false;

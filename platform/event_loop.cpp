@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace kh {
+
+namespace {
+// The longest the loop waits without looking at its schedule again; posts and I/O wake it
+// sooner.
+constexpr int kMaxWaitMs = 1000;
+}  // namespace
 
 RepeatingTimer::RepeatingTimer(EventLoop& loop, Micros period, std::function<void()> onTick)
     : loop_(loop), period_(period), onTick_(std::move(onTick)) {}
@@ -14,7 +19,8 @@ RepeatingTimer::~RepeatingTimer() { stop(); }
 void RepeatingTimer::start() {
   if (running_) return;
   running_ = true;
-  pending_ = loop_.delay(period_ / kMicrosPerMs, [this] { fire(); });
+  nextDue_ = loop_.now() + period_;
+  pending_ = loop_.schedule(nextDue_, [this] { fire(); });
 }
 
 void RepeatingTimer::stop() {
@@ -25,9 +31,11 @@ void RepeatingTimer::stop() {
 }
 
 void RepeatingTimer::fire() {
-  // Schedule the next tick before the handler runs, so a handler that stops the timer
-  // cancels it cleanly.
-  pending_ = loop_.delay(period_ / kMicrosPerMs, [this] { fire(); });
+  // The next tick is one period after this one's due time, not after now: a late tick does
+  // not push the timer's grid, and ticks it missed follow at once. It is scheduled before
+  // the handler runs, so a handler that stops the timer cancels it cleanly.
+  nextDue_ += period_;
+  pending_ = loop_.schedule(nextDue_, [this] { fire(); });
   if (onTick_) onTick_();
 }
 
@@ -43,6 +51,11 @@ Micros EventLoop::framePeriod() const { return 1000000 / fps_; }
 void EventLoop::scheduleFrame() {
   // Frame k falls at origin + k * 1e6 / fps, computed from the origin so no rounding drifts.
   ++frameCount_;
+  if (!clock_.isVirtual()) {
+    // Frames already past are dropped: the next frame is the first on the grid after now.
+    std::int64_t last = (clock_.now() - frameOrigin_) * fps_ / 1000000;
+    if (last >= frameCount_) frameCount_ = last + 1;
+  }
   Micros due = frameOrigin_ + frameCount_ * 1000000 / fps_;
   frameTask_ = schedule(due, [this] {
     ++framesRun_;
@@ -75,19 +88,62 @@ std::unique_ptr<RepeatingTimer> EventLoop::makeTimer(std::int64_t periodMs,
       new RepeatingTimer(*this, std::max<std::int64_t>(1, periodMs) * kMicrosPerMs, std::move(onTick)));
 }
 
-void EventLoop::post(std::function<void()> fn) { posted_.push_back(std::move(fn)); }
+void EventLoop::post(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  posted_.push_back(std::move(fn));
+  // Only a loop that waits needs waking; one that runs looks at the queue before it waits.
+  if (waiting_ && io_) io_->wake();
+  postedCv_.notify_one();
+}
+
+bool EventLoop::hasPosted() const {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  return !posted_.empty();
+}
+
+void EventLoop::setIoSource(IoSource* io) {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  io_ = io;
+}
+
+IoSource* EventLoop::ioSource() const {
+  std::lock_guard<std::mutex> lock(postMutex_);
+  return io_;
+}
 
 void EventLoop::runPosted() {
   // Events posted while these run are run too, in order.
-  while (!posted_.empty() && !quit_) {
-    auto fn = std::move(posted_.front());
-    posted_.pop_front();
+  while (!quit_) {
+    std::function<void()> fn;
+    {
+      std::lock_guard<std::mutex> lock(postMutex_);
+      if (posted_.empty()) return;
+      fn = std::move(posted_.front());
+      posted_.pop_front();
+    }
     fn();
   }
 }
 
+void EventLoop::waitForEvents(int ms) {
+  IoSource* io = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(postMutex_);
+    if (!posted_.empty()) ms = 0;
+    io = io_;
+    if (!io) {
+      if (ms > 0) postedCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !posted_.empty(); });
+      return;
+    }
+    waiting_ = ms > 0;
+  }
+  io->waitAndProcess(ms);
+  std::lock_guard<std::mutex> lock(postMutex_);
+  waiting_ = false;
+}
+
 void EventLoop::drain() {
-  if (io_) io_->waitAndProcess(0);
+  if (IoSource* io = ioSource()) io->waitAndProcess(0);
   runPosted();
 }
 
@@ -122,12 +178,12 @@ bool EventLoop::settle(std::int64_t limitMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   for (;;) {
     runPosted();
-    bool busy = io_ && io_->busy();
-    if (!busy && posted_.empty()) return true;
+    IoSource* io = ioSource();
+    bool busy = (io && io->busy()) || workInFlight();
+    if (!busy && !hasPosted()) return true;
     if (quit_) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (io_) io_->waitAndProcess(20);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitForEvents(20);
   }
 }
 
@@ -137,11 +193,10 @@ void EventLoop::run() {
     Micros now = clock_.now();
     while (!quit_ && runNextDue(now)) runPosted();
     if (quit_) break;
-    Micros next = schedule_.empty() ? now + 100000 : schedule_.begin()->due;
-    int waitMs = static_cast<int>(std::clamp<Micros>((next - clock_.now()) / kMicrosPerMs, 0, 100));
-    if (!posted_.empty()) waitMs = 0;
-    if (io_) io_->waitAndProcess(waitMs);
-    else if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    Micros next = schedule_.empty() ? now + kMaxWaitMs * kMicrosPerMs : schedule_.begin()->due;
+    // Rounded up, so the loop does not wake just before the item is due and spin.
+    Micros left = next - clock_.now();
+    waitForEvents(static_cast<int>(std::clamp<Micros>((left + kMicrosPerMs - 1) / kMicrosPerMs, 0, kMaxWaitMs)));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/download_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,22 +49,18 @@ bool makeDirs(const fs::path& p, std::string& error) {
 }
 
 bool writeAtomic(const fs::path& p, const std::string& data, std::string& error) {
-  if (p.has_parent_path() && !makeDirs(p.parent_path(), error)) return false;
-  fs::path part = p;
-  part += ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + part.string() + ": " + std::strerror(errno);
+  // The same part file as a download's: a fresh name created exclusively, never through a
+  // link, flushed to the device before the rename and the folder after it.
+  auto file = DownloadFile::create(p.string(), error);
+  if (!file) return false;
+  if (!file->append(data.data(), data.size()) || !file->flush()) {
+    error = "cannot write " + p.string() + ": " + file->error();
+    file->discard();
     return false;
   }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code ec;
-  if (ok) fs::rename(part, p, ec);
-  if (!ok || ec) {
-    error = "cannot write " + p.string() + (ec ? ": " + ec.message() : std::string());
-    fs::remove(part, ec);
+  const std::string why = file->place(nullptr);
+  if (!why.empty()) {
+    error = "cannot write " + p.string() + ": " + why;
     return false;
   }
   return true;

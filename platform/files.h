@@ -1,6 +1,7 @@
 // Files of the app: the read-only application directory (shipped database, default
 // banner, assets) and the private app-storage directory, both set at start. Writes go to
-// a temporary name and are renamed into place, so a cut write never leaves a broken file.
+// a temporary name, are flushed and renamed into place, so a cut write never leaves a
+// broken file.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -18,7 +19,8 @@ namespace files {
 bool exists(const std::filesystem::path& p);
 bool isDirectory(const std::filesystem::path& p);
 std::optional<std::string> readAll(const std::filesystem::path& p, std::string& error);
-// Writes data to p + ".part" (creating parents), then renames it to p.
+// Writes data to a part file of its own beside p (creating parents), flushes it to the
+// device and renames it to p; p is never left half written and no link is followed.
 bool writeAtomic(const std::filesystem::path& p, const std::string& data, std::string& error);
 // Copies from to `to` through a temporary name; `to` is never left half written.
 bool copyAtomic(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,21 @@ class HandlerRegistry {
     fn();
     return true;
   }
+  // Names of handlers that take an event or arguments and are bound or called directly
+  // (planetdown, o_dl_switch, ...), so that every name the app answers to can be listed.
+  void declare(const std::string& name) { declared_.insert(name); }
+  bool declared(const std::string& name) const { return declared_.count(name) != 0; }
+  // Every registered and declared name.
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (auto& [n, f] : handlers_) out.push_back(n);
+    out.insert(out.end(), declared_.begin(), declared_.end());
     return out;
   }
 
  private:
   std::map<std::string, Handler> handlers_;
+  std::set<std::string> declared_;
 };
 
 }  // namespace kh

@@ -14,6 +14,8 @@ std::string describeFailure(int curlCode, long httpStatus, const std::string& de
     case CURLE_HTTP_RETURNED_ERROR: return "HTTP " + std::to_string(httpStatus);
     case CURLE_COULDNT_CONNECT: return "connection refused";
     case CURLE_COULDNT_RESOLVE_HOST: return "host not found";
+    case CURLE_COULDNT_RESOLVE_PROXY: return "proxy not found";
+    case CURLE_PROXY: return "the proxy refused the connection" + n;
     case CURLE_OPERATION_TIMEDOUT: return "timed out";
     case CURLE_PEER_FAILED_VERIFICATION: return "TLS peer verification failed" + n;
     case CURLE_SSL_CONNECT_ERROR: return "TLS handshake failed" + n;

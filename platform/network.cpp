@@ -1,27 +1,30 @@
 // Network over libcurl's multi interface. The loop calls waitAndProcess between its
 // scheduled items; curl_multi_poll waits there for the sockets, so data is taken as it
-// arrives. Every callback of the caller is posted to the loop, never run inside a curl call.
+// arrives, and wake() (a post from another thread) ends the wait. Every callback of the
+// caller is posted to the loop, never run inside a curl call. A download's bytes are written
+// on the loop's thread; flushing them to the device, the check and the rename run on the
+// worker.
 #include "platform/network.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
+#include <cstdlib>
 #include <map>
 #include <mutex>
-#include <system_error>
+#include <set>
 
+#include "platform/download_file.h"
 #include "platform/net_errors.h"
+#include "platform/worker.h"
 
 namespace kh {
 
 namespace {
 
 constexpr std::size_t kMaxReplyBytes = 1 << 20;  // form replies are short texts
+// Always reached directly, whatever the environment's proxy settings say.
+constexpr const char* kLoopbackHosts = "127.0.0.1,localhost,::1";
 
 void curlGlobalInit() {
   static std::once_flag once;
@@ -30,17 +33,50 @@ void curlGlobalInit() {
 
 enum class Kind { Get, Post, Probe };
 
+// The hosts that bypass the proxy: the environment's no_proxy list and loopback.
+std::string noProxyHosts() {
+  const char* env = std::getenv("no_proxy");
+  if (!env || !*env) env = std::getenv("NO_PROXY");
+  std::string list = env ? env : "";
+  // "*" (every host) is only understood alone.
+  std::string trimmed;
+  for (char c : list)
+    if (c != ' ' && c != '\t') trimmed += c;
+  if (trimmed == "*") return "*";
+  if (!trimmed.empty() && trimmed.back() != ',') trimmed += ',';
+  return trimmed + kLoopbackHosts;
+}
+
+// The empty text when url is an https address, otherwise why it is not taken.
+std::string refusedAddress(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return "out of memory";
+  std::string why;
+  char* scheme = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    why = "bad address: " + url;
+  } else if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme ||
+             std::string(scheme) != "https") {
+    why = "only https addresses are taken: " + url;
+  }
+  curl_free(scheme);
+  curl_url_cleanup(u);
+  return why;
+}
+
 }  // namespace
 
 struct Job final : Transfer {
-  Network::Impl* owner = nullptr;  // set while the transfer is in flight
+  Network::Impl* owner = nullptr;  // set while the network knows the transfer
   Kind kind = Kind::Get;
   CURL* easy = nullptr;
   std::string url;
   std::string target;
-  std::string part;
-  int fd = -1;
-  int writeErrno = 0;
+  std::shared_ptr<DownloadFile> file;
+  GetOptions options;
+  bool answerChecked = false;
+  std::string refusedAnswer;  // why the answer was refused at its first body bytes
+  std::string writeError;
   TransferProgress prog;
   StreamCallbacks stream;
   PostCallbacks post;
@@ -50,27 +86,26 @@ struct Job final : Transfer {
   bool progressQueued = false;
   char errbuf[CURL_ERROR_SIZE] = {};
 
-  ~Job() override { closeAndRemovePart(); }
+  ~Job() override { dropFile(); }
   const TransferProgress& progress() const override { return prog; }
   void cancel() override;
 
-  void closeAndRemovePart() {
-    if (fd >= 0) {
-      ::close(fd);
-      fd = -1;
-    }
-    if (!part.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(part, ec);
-      part.clear();
-    }
+  // The download ends without its file: the part name goes now.
+  void dropFile() {
+    if (file) file->discard();
+    file.reset();
   }
 };
 
 struct Network::Impl {
-  Impl(EventLoop& l, Options o) : loop(l), opts(std::move(o)) {
+  Impl(EventLoop& l, Worker* w, Options o) : loop(l), opts(std::move(o)) {
     curlGlobalInit();
     multi = curl_multi_init();
+    if (!w) {
+      ownWorker = std::make_unique<Worker>(l);
+      w = ownWorker.get();
+    }
+    worker = w;
   }
   ~Impl() {
     for (auto& [easy, job] : active) {
@@ -78,17 +113,26 @@ struct Network::Impl {
       curl_easy_cleanup(easy);
       job->easy = nullptr;
       job->owner = nullptr;
-      job->closeAndRemovePart();
+      job->dropFile();
     }
     active.clear();
+    // Files on the worker: discarded, so nothing is renamed after this.
+    for (auto& job : finishing) {
+      job->owner = nullptr;
+      job->dropFile();
+    }
+    finishing.clear();
     if (multi) curl_multi_cleanup(multi);
   }
 
   EventLoop& loop;
   Options opts;
+  std::unique_ptr<Worker> ownWorker;
+  Worker* worker = nullptr;
   CURLM* multi = nullptr;
   bool isOnline = true;
   std::map<CURL*, std::shared_ptr<Job>> active;
+  std::set<std::shared_ptr<Job>> finishing;  // downloads whose file is being placed
   std::vector<std::pair<std::string, std::function<void()>>> listeners;
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // posted events check it
   int pendingPosts = 0;
@@ -133,21 +177,40 @@ struct Network::Impl {
     });
   }
 
+  // Why an answer is not the one asked for (empty when it is).
+  static std::string answerProblem(Job& job, long status) {
+    if (!job.options.range) {
+      if (status == 200) return std::string();
+      return "HTTP " + std::to_string(status);
+    }
+    if (status != 206) return "HTTP " + std::to_string(status) + " to a range request";
+    const ByteRange& r = *job.options.range;
+    std::string want = "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/";
+    curl_header* h = nullptr;
+    if (curl_easy_header(job.easy, "Content-Range", 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h || !h->value)
+      return "HTTP 206 without a range";
+    std::string got = h->value;
+    if (got.rfind(want, 0) != 0) return "HTTP 206 with another range (" + got + ")";
+    return std::string();
+  }
+
   static std::size_t onFileData(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     std::size_t total = size * count;
-    std::size_t done = 0;
-    while (done < total) {
-      ssize_t n = ::write(job->fd, data + done, total - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        job->writeErrno = errno;
-        return 0;  // curl fails the transfer with a write error
-      }
-      done += static_cast<std::size_t>(n);
+    if (!job->answerChecked) {
+      // Nothing of an answer that is not a success reaches the file.
+      job->answerChecked = true;
+      long status = 0;
+      curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+      job->refusedAnswer = answerProblem(*job, status);
+      if (!job->refusedAnswer.empty()) return 0;  // curl ends the transfer with a write error
+    }
+    if (!job->file || !job->file->append(data, total)) {
+      job->writeError = job->file ? job->file->error() : "no file";
+      return 0;
     }
     job->prog.bytesLoaded += static_cast<std::int64_t>(total);
-    if (job->owner) job->owner->queueProgressOf(job);
+    if (job->owner) job->owner->afterData(job);
     return total;
   }
 
@@ -168,9 +231,26 @@ struct Network::Impl {
     return 0;
   }
 
-  void queueProgressOf(Job* raw) {
+  std::shared_ptr<Job> activeJob(Job* raw) {
     auto it = active.find(raw->easy);
-    if (it != active.end()) queueProgress(it->second);
+    return it == active.end() ? nullptr : it->second;
+  }
+
+  void queueProgressOf(Job* raw) {
+    if (auto job = activeJob(raw)) queueProgress(job);
+  }
+
+  void afterData(Job* raw) {
+    auto job = activeJob(raw);
+    if (!job) return;
+    queueProgress(job);
+    if (job->file && job->file->needsEarlySync()) {
+      std::shared_ptr<DownloadFile> file = job->file;
+      worker->run([file]() -> std::function<void()> {
+        file->syncSoFar();
+        return nullptr;
+      });
+    }
   }
 
   CURL* makeEasy(Job& job, long timeoutMs) {
@@ -180,8 +260,12 @@ struct Network::Impl {
     curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errbuf);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https,http");
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // The proxy comes from the environment (curl reads it); this list replaces no_proxy.
+    std::string noProxy = noProxyHosts();
+    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!opts.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, opts.caFile.c_str());
@@ -198,7 +282,7 @@ struct Network::Impl {
     if (rc != CURLM_OK) {
       curl_easy_cleanup(job->easy);
       job->easy = nullptr;
-      job->closeAndRemovePart();
+      job->dropFile();
       postFailure(job, std::string("cannot start transfer: ") + curl_multi_strerror(rc));
       return;
     }
@@ -216,13 +300,32 @@ struct Network::Impl {
     job->owner = nullptr;
   }
 
+  // Why a finished stream is not a success (empty when it is).
+  std::string streamProblem(Job& job, CURLcode result, long status, const std::string& detail) {
+    if (!job.refusedAnswer.empty()) return job.refusedAnswer;
+    if (!job.writeError.empty()) return job.writeError;
+    if (result != CURLE_OK) return net::describeFailure(result, status, detail);
+    // Answers without a body (204, 304) never reached the data callback.
+    std::string refused = answerProblem(job, status);
+    if (!refused.empty()) return refused;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    std::int64_t got = job.prog.bytesLoaded;
+    std::int64_t want = announced;
+    if (job.options.range) want = job.options.range->last - job.options.range->first + 1;
+    if ((announced >= 0 && got != announced) || (want >= 0 && got != want))
+      return "transfer cut short (" + std::to_string(got) + " of " + std::to_string(want) + " bytes)";
+    if (!job.file->flush()) return job.file->error();
+    return std::string();
+  }
+
   void finish(const std::shared_ptr<Job>& job, CURLcode result) {
     long status = 0;
     curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
     std::string detail = job->errbuf;
-    detach(job);
 
     if (job->kind == Kind::Probe) {
+      detach(job);
       bool reachable = result == CURLE_OK || status > 0;
       postEvent([job, reachable] {
         if (!job->cancelled && job->onReport) job->onReport(reachable);
@@ -231,6 +334,7 @@ struct Network::Impl {
     }
 
     if (job->kind == Kind::Post) {
+      detach(job);
       if (result != CURLE_OK || status >= 400) {
         postFailure(job, net::describeFailure(result, status, detail));
         return;
@@ -241,42 +345,42 @@ struct Network::Impl {
       return;
     }
 
-    // A stream: success only when every byte is on disk and the name is in place.
-    std::string error;
-    if (result == CURLE_WRITE_ERROR && job->writeErrno != 0) {
-      error = "cannot write " + job->part + ": " + std::strerror(job->writeErrno);
-    } else if (result != CURLE_OK || status >= 400) {
-      error = net::describeFailure(result, status, detail);
-    } else {
-      int fd = job->fd;
-      job->fd = -1;
-      if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        error = "cannot write " + job->part + ": " + std::strerror(errno);
-      } else {
-        std::error_code ec;
-        std::filesystem::rename(job->part, job->target, ec);
-        if (ec) error = "cannot move " + job->part + " into place: " + ec.message();
-        else job->part.clear();
-      }
-    }
+    std::string error = streamProblem(*job, result, status, detail);
+    detach(job);
     if (!error.empty()) {
-      job->closeAndRemovePart();
+      job->dropFile();
       postFailure(job, error);
       return;
     }
-    job->prog.finished = true;
-    if (job->prog.bytesTotal == 0) job->prog.bytesTotal = job->prog.bytesLoaded;
-    std::string path = job->target;
-    postEvent([job, path] {
-      if (!job->cancelled && job->stream.onComplete) job->stream.onComplete(path);
-    });
+    // Every byte came: flushing, the check and the rename run on the worker.
+    finishing.insert(job);
+    job->owner = this;
+    std::shared_ptr<DownloadFile> file = std::move(job->file);
+    auto verify = job->options.verify;
+    std::weak_ptr<int> token = alive;
+    worker->run([file, verify] { return file->place(verify); },
+                [this, token, job](std::string placeError) {
+                  if (token.expired()) return;
+                  finishing.erase(job);
+                  job->owner = nullptr;
+                  if (job->cancelled) return;
+                  if (!placeError.empty()) {
+                    job->prog.failed = true;
+                    if (job->stream.onFailure) job->stream.onFailure(placeError);
+                    return;
+                  }
+                  job->prog.finished = true;
+                  if (job->prog.bytesTotal == 0) job->prog.bytesTotal = job->prog.bytesLoaded;
+                  if (job->stream.onComplete) job->stream.onComplete(job->target);
+                });
+    job->file = file;  // kept, so that cancel() can still discard it
   }
 
   void failAllInFlight(const std::string& error) {
     auto jobs = active;
     for (auto& [easy, job] : jobs) {
       detach(job);
-      job->closeAndRemovePart();
+      job->dropFile();
       postFailure(job, error);
     }
   }
@@ -287,53 +391,58 @@ void Job::cancel() {
   cancelled = true;
   if (owner) {
     Network::Impl* impl = owner;
-    auto it = impl->active.find(easy);
-    if (it != impl->active.end()) {
-      auto self = it->second;  // keeps this alive through detach
-      impl->detach(self);
-    }
+    auto self = impl->activeJob(this);  // keeps this alive through detach
+    if (self) impl->detach(self);
   }
-  closeAndRemovePart();
+  dropFile();
 }
 
-Network::Network(EventLoop& loop, Options options) : impl_(std::make_unique<Impl>(loop, std::move(options))) {}
+Network::Network(EventLoop& loop, Worker& worker, Options options)
+    : impl_(std::make_unique<Impl>(loop, &worker, std::move(options))) {}
 
-Network::~Network() = default;
+Network::Network(EventLoop& loop, Options options)
+    : impl_(std::make_unique<Impl>(loop, nullptr, std::move(options))) {}
+
+Network::~Network() {
+  if (impl_->loop.ioSource() == this) impl_->loop.setIoSource(nullptr);
+}
 
 std::shared_ptr<Transfer> Network::get(const std::string& url, const std::string& targetPath,
-                                       StreamCallbacks callbacks) {
+                                       StreamCallbacks callbacks, GetOptions options) {
   auto job = std::make_shared<Job>();
   job->kind = Kind::Get;
   job->url = url;
   job->target = targetPath;
   job->stream = std::move(callbacks);
+  job->options = std::move(options);
   if (!impl_->isOnline) {
     impl_->postFailure(job, "network is offline");
     return job;
   }
-
-  std::filesystem::path target(targetPath);
-  std::error_code ec;
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-  if (ec) {
-    impl_->postFailure(job, "cannot create folder " + target.parent_path().string() + ": " + ec.message());
+  std::string error = refusedAddress(url);
+  if (error.empty() && job->options.range &&
+      (job->options.range->first < 0 || job->options.range->last < job->options.range->first))
+    error = "bad byte range";
+  if (!error.empty()) {
+    impl_->postFailure(job, error);
     return job;
   }
-  std::string part = targetPath + ".part";
-  job->fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (job->fd < 0) {
-    impl_->postFailure(job, "cannot write " + part + ": " + std::strerror(errno));
+  job->file = DownloadFile::create(targetPath, error);
+  if (!job->file) {
+    impl_->postFailure(job, error);
     return job;
   }
-  job->part = part;
 
   job->easy = impl_->makeEasy(*job, 0);
   if (!job->easy) {
-    job->closeAndRemovePart();
+    job->dropFile();
     impl_->postFailure(job, "cannot start transfer");
     return job;
   }
-  curl_easy_setopt(job->easy, CURLOPT_FAILONERROR, 1L);
+  if (job->options.range) {
+    std::string r = std::to_string(job->options.range->first) + "-" + std::to_string(job->options.range->last);
+    curl_easy_setopt(job->easy, CURLOPT_RANGE, r.c_str());
+  }
   curl_easy_setopt(job->easy, CURLOPT_WRITEFUNCTION, &Impl::onFileData);
   curl_easy_setopt(job->easy, CURLOPT_WRITEDATA, job.get());
   curl_easy_setopt(job->easy, CURLOPT_NOPROGRESS, 0L);
@@ -352,6 +461,10 @@ std::shared_ptr<Transfer> Network::postForm(const std::string& url,
   job->post = std::move(callbacks);
   if (!impl_->isOnline) {
     impl_->postFailure(job, "network is offline");
+    return job;
+  }
+  if (std::string error = refusedAddress(url); !error.empty()) {
+    impl_->postFailure(job, error);
     return job;
   }
   job->easy = impl_->makeEasy(*job, 0);
@@ -383,8 +496,8 @@ std::shared_ptr<Transfer> Network::probe(const std::string& url, std::function<v
   job->kind = Kind::Probe;
   job->url = url;
   job->onReport = std::move(onReport);
-  if (!impl_->isOnline) {
-    impl_->postFailure(job, "network is offline");
+  if (!impl_->isOnline || !refusedAddress(url).empty()) {
+    impl_->postFailure(job, "unreachable");
     return job;
   }
   job->easy = impl_->makeEasy(*job, impl_->opts.probeTimeoutMs);
@@ -426,7 +539,11 @@ void Network::removeChangeListener(const std::string& name) {
   l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& e) { return e.first == name; }), l.end());
 }
 
-bool Network::busy() const { return !impl_->active.empty() || impl_->pendingPosts > 0; }
+bool Network::busy() const {
+  return !impl_->active.empty() || !impl_->finishing.empty() || impl_->pendingPosts > 0;
+}
+
+void Network::wake() { curl_multi_wakeup(impl_->multi); }
 
 void Network::waitAndProcess(int maxWaitMs) {
   Impl& d = *impl_;

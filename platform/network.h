@@ -2,6 +2,11 @@
 // to a file with progress, form POSTs, a reachability probe of one URL and the device's
 // network-change event. Every TLS peer is verified against the configured CA file.
 // Completions and failures arrive as loop events, never inside the call that started them.
+//
+// Only https addresses are taken. The proxy of the environment (https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY, with no_proxy / NO_PROXY) is used, except for loopback
+// (127.0.0.1, localhost, ::1), which is always reached directly. Redirects are not
+// followed.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,9 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include <optional>
+
 #include "platform/event_loop.h"
 
 namespace kh {
+
+class Worker;
 
 // Progress of one transfer; a progress bar binds to it and reads it at each frame.
 struct TransferProgress {
@@ -26,6 +35,21 @@ struct StreamCallbacks {
   std::function<void(const TransferProgress&)> onProgress;  // optional
   std::function<void(const std::string& path)> onComplete;   // the file is in place
   std::function<void(const std::string& error)> onFailure;   // nothing was written
+};
+
+// Bytes first..last of a file (inclusive), for a GET of part of it.
+struct ByteRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
+struct GetOptions {
+  // Runs on the worker thread on the complete part file, before it replaces the target:
+  // false and why when it must not (the transfer then fails with why and the target is
+  // untouched). It must be safe off the loop's thread and touch no app state.
+  std::function<bool(const std::string& partPath, std::string& why)> verify;
+  // Asks for these bytes only: then only a 206 that answers exactly this range counts.
+  std::optional<ByteRange> range;
 };
 
 struct PostCallbacks {
@@ -51,14 +75,19 @@ class Network : public IoSource {
     int stallTimeoutMs = 30000;
   };
 
+  // Makes durable and renames downloads on the given worker, which must outlive it.
+  Network(EventLoop& loop, Worker& worker, Options options);
+  // The same with a worker of its own.
   Network(EventLoop& loop, Options options);
   ~Network() override;
 
-  // Streams url to targetPath + ".part", renamed to targetPath on success (parents are
-  // created). HTTP status >= 400, a TLS failure or a cut stream are failures; the part file
-  // is then removed and the target is untouched.
+  // Streams url to a part file of its own beside targetPath (<target>.part-XXXXXX; parents
+  // are created). Success is only a 200 (or, for a range, a 206 of exactly that range)
+  // whose body came whole (as long as announced) and passed options.verify; the part file
+  // is then flushed to disk, renamed to targetPath and the folder flushed, on the worker.
+  // Anything else is a failure: the part file is removed and the target is untouched.
   std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath,
-                                StreamCallbacks callbacks);
+                                StreamCallbacks callbacks, GetOptions options = {});
   // URL-encoded form POST.
   std::shared_ptr<Transfer> postForm(const std::string& url,
                                      const std::vector<std::pair<std::string, std::string>>& fields,
@@ -76,6 +105,7 @@ class Network : public IoSource {
 
   bool busy() const override;
   void waitAndProcess(int maxWaitMs) override;
+  void wake() override;
 
   struct Impl;
 

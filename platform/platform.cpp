@@ -23,11 +23,12 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
       paths(std::move(p)),
       clock(makeClock(virtualClock)),
       loop(*clock, settings.fps),
+      worker(loop),
       document(std::move(doc)),
       stage(document.width, document.height),
       timeline(document.totalPositions),
       placer(stage, document),
-      net(loop, networkOptions(settings, paths)),
+      net(loop, worker, networkOptions(settings, paths)),
       pictures(loop) {
   if (makeSystem) system = makeSystem(*this);
   if (makeSound) sound = makeSound(*this);

@@ -20,6 +20,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/timeline.h"
+#include "platform/worker.h"
 
 namespace kh {
 
@@ -45,6 +46,7 @@ class Platform {
   DebugLog log;
   std::unique_ptr<Clock> clock;
   EventLoop loop;
+  Worker worker;  // slow disk work off the loop's thread (downloads, unpacking)
   ScreenDocument document;
   Stage stage;
   Timeline timeline;

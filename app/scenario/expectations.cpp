@@ -154,6 +154,29 @@ const std::vector<ScenarioVerb>& expectations() {
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) { return fileExpectation(c, w, true, why); }},
       {"nofile", 1, "nofile PATH",
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) { return fileExpectation(c, w, false, why); }},
+      {"entries", 2, "entries DIR N",
+       [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
+         long long want = 0;
+         if (!parseScriptInt(w[3], want)) {
+           why = "bad count '" + w[3] + "'";
+           return false;
+         }
+         // Everything in the folder counts, so a part file left behind shows.
+         std::error_code ec;
+         long long n = 0;
+         std::string names;
+         for (const auto& e : std::filesystem::directory_iterator(c.storage / w[2], ec)) {
+           ++n;
+           names += " " + e.path().filename().string();
+         }
+         if (ec && want != 0) {
+           why = "cannot list '" + w[2] + "': " + ec.message();
+           return false;
+         }
+         if (n == want) return true;
+         why = "'" + w[2] + "' holds " + std::to_string(n) + " entries (" + names + " ), expected " + w[3];
+         return false;
+       }},
       {"log", 1, "log \"TEXT\"",
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
          if (c.platform->log.contains(w[2])) return true;

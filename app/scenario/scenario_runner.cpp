@@ -213,9 +213,8 @@ Control* ScenarioContext::findShown(const std::string& name) const {
 }
 
 Control* ScenarioContext::pick(const std::string& name) const {
+  if (Control* shown = findShown(name)) return shown;
   auto all = findAll(name);
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if ((*it)->shownUnder(&platform->stage.root())) return *it;
   return all.empty() ? nullptr : all.back();
 }
 

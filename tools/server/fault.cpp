@@ -23,10 +23,15 @@ std::optional<Fault> parseFault(std::string_view entry) {
   auto v = number(entry.substr(colon + 1));
   if (!v) return std::nullopt;
   if (name == "status") {
-    if (*v < 100 || *v > 599) return std::nullopt;
+    if (*v < 200 || *v > 599) return std::nullopt;
     return Fault{Fault::Kind::Status, *v};
   }
   if (name == "cut") return Fault{Fault::Kind::Cut, *v};
+  if (name == "drop") return Fault{Fault::Kind::Drop, *v};
+  if (name == "garbage") {
+    if (*v > kMaxGarbageBytes) return std::nullopt;
+    return Fault{Fault::Kind::Garbage, *v};
+  }
   if (name == "delay") return Fault{Fault::Kind::Delay, std::min(*v, kMaxDelayMs)};
   return std::nullopt;
 }
@@ -35,6 +40,8 @@ std::string describeFault(const Fault& f) {
   switch (f.kind) {
     case Fault::Kind::Status: return "status:" + std::to_string(f.value);
     case Fault::Kind::Cut: return "cut:" + std::to_string(f.value);
+    case Fault::Kind::Drop: return "drop:" + std::to_string(f.value);
+    case Fault::Kind::Garbage: return "garbage:" + std::to_string(f.value);
     case Fault::Kind::Delay: return "delay:" + std::to_string(f.value);
     case Fault::Kind::Stall: return "stall";
     case Fault::Kind::Refuse: return "refuse";

@@ -8,16 +8,18 @@
 namespace khs {
 
 struct Fault {
-  enum class Kind { Status, Cut, Delay, Stall, Refuse };
+  enum class Kind { Status, Cut, Drop, Garbage, Delay, Stall, Refuse };
   Kind kind = Kind::Status;
-  std::int64_t value = 0;  // status code, bytes before the cut, or delay in ms
+  std::int64_t value = 0;  // status code, bytes before the cut or drop, garbage bytes, or delay in ms
 };
 
 constexpr std::int64_t kMaxDelayMs = 30000;
 constexpr std::int64_t kMaxStallMs = 60000;
-constexpr std::int64_t kStallPrefixBytes = 16;  // bytes sent before a stall
+constexpr std::int64_t kStallPrefixBytes = 16;             // bytes sent before a stall
+constexpr std::int64_t kMaxGarbageBytes = 64 * 1024 * 1024;
 
-// "status:CODE", "cut:N", "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse".
+// "status:CODE" (200..599: a 1xx is never a final answer), "cut:N", "drop:N", "garbage:N"
+// (at most kMaxGarbageBytes), "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse".
 std::optional<Fault> parseFault(std::string_view entry);
 std::string describeFault(const Fault& f);
 

@@ -9,8 +9,20 @@
 // POST /sendkarnameh.php stores each form as a row of the --reports SQLite file, by default
 // reports.sqlite in the parent folder of --root.
 // Faults: --fault /PATH=FAULT for every request of that exact path, or ?fault=FAULT on any
-// request; FAULT is status:CODE, cut:BYTES, delay:MS (at most 30 s), stall (at most 60 s) or
-// refuse.
+// request. FAULT is one of:
+//   status:CODE  answers CODE (200..599) with the headers it calls for: no body for 204 and
+//                304, a Location back to the same path for the other 3xx, a Content-Range of
+//                the first half of a longer body for 206 (whatever range was asked for), and
+//                a short text body otherwise
+//   cut:BYTES    announces the full length, sends BYTES of the body, then closes the
+//                connection in order (TLS close first): a body shorter than its length
+//   drop:BYTES   the same, but the connection is reset without a TLS close, as a lost link
+//   garbage:N    a 200 with N pseudo-random bytes (at most 64 MiB), the same on every request,
+//                typed by the path's extension: a body that is no picture, zip or page
+//   delay:MS     waits MS (at most 30 s) before the answer
+//   stall        sends 16 bytes of the body, then nothing until the client leaves (at most 60 s)
+//   refuse       drops the connection without any answer
+// Requests with a Range header on a file get the real range (206) from the server library.
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
@@ -52,10 +64,17 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
     return true;
   }
   if (!fault) return false;
+  if (fault->kind == Fault::Kind::Status || fault->kind == Fault::Kind::Garbage) {
+    // These answers go out as given: the server library must not cut them to a range the
+    // request asked for. The request object is the library's own, not a constant.
+    const_cast<httplib::Request&>(req).ranges.clear();
+  }
   switch (fault->kind) {
     case Fault::Kind::Status:
-      res.status = static_cast<int>(fault->value);
-      res.set_content("fault " + std::to_string(fault->value) + "\n", "text/plain");
+      khs::serveStatus(res, static_cast<int>(fault->value), req.path);
+      return true;
+    case Fault::Kind::Garbage:
+      khs::serveGarbage(req, res, static_cast<std::size_t>(fault->value), khs::contentTypeFor(req.path));
       return true;
     case Fault::Kind::Refuse:
       khs::dropConnection(req);
@@ -65,6 +84,7 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
       khs::sleepInterruptible(fault->value);
       return false;
     case Fault::Kind::Cut:
+    case Fault::Kind::Drop:
     case Fault::Kind::Stall:
       return false;  // these shape the body
   }

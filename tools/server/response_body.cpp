@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,15 +24,30 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 
+// Byte i of the garbage body: the same for every request, so a test can repeat it.
+char garbageByte(std::size_t i) {
+  std::uint64_t z = (i / 8) * 0x9e3779b97f4a7c15ull + 0x2545f4914f6cdd1dull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  z ^= z >> 31;
+  return static_cast<char>(z >> (8 * (i % 8)));
+}
+
 // Where the bytes of a body come from.
 struct BodySource {
-  int fd = -1;        // a file, read with pread
-  std::string text;   // or a text in memory
+  int fd = -1;           // a file, read with pread
+  bool garbage = false;  // or pseudo-random bytes
+  std::string text;      // or a text in memory
   std::vector<char> buffer;
   ~BodySource() {
     if (fd >= 0) ::close(fd);
   }
   long read(std::size_t offset, std::size_t n) {
+    if (garbage) {
+      buffer.resize(n);
+      for (std::size_t i = 0; i < n; ++i) buffer[i] = garbageByte(offset + i);
+      return static_cast<long>(n);
+    }
     if (fd < 0) {
       n = std::min(n, text.size() - std::min(offset, text.size()));
       buffer.assign(text.begin() + static_cast<std::ptrdiff_t>(offset),
@@ -48,6 +64,20 @@ struct BodySource {
 };
 
 int socketOf(const httplib::Request& req) { return req.ssl ? SSL_get_fd(req.ssl) : -1; }
+
+// Breaks the TCP connection with a reset, without closing the descriptor that the server
+// library still owns: connecting a stream socket to AF_UNSPEC disconnects it. The bytes
+// already sent are let through first (a reset would throw away what the client has not
+// read yet), waiting at most a second for the client to acknowledge them.
+void resetConnection(int fd) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int unacked = 0;
+  while (::ioctl(fd, TIOCOUTQ, &unacked) == 0 && unacked > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  sockaddr unspec{};
+  unspec.sa_family = AF_UNSPEC;
+  ::connect(fd, &unspec, sizeof unspec);
+}
 
 // Waits until the client closes its side (or sends anything), the stall bound passes or the
 // server stops.
@@ -68,18 +98,23 @@ void waitForClientToLeave(int fd) {
 void serveSource(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> src,
                  std::size_t size, const std::string& type, const std::optional<Fault>& fault) {
   std::size_t limit = size;
-  bool stall = false;
-  if (fault && fault->kind == Fault::Kind::Cut) limit = std::min(size, static_cast<std::size_t>(fault->value));
+  bool stall = false, drop = false;
+  if (fault && (fault->kind == Fault::Kind::Cut || fault->kind == Fault::Kind::Drop)) {
+    limit = std::min(size, static_cast<std::size_t>(fault->value));
+    drop = fault->kind == Fault::Kind::Drop;
+  }
   if (fault && fault->kind == Fault::Kind::Stall) {
     stall = true;
     limit = size > 1 ? std::min(size - 1, static_cast<std::size_t>(kStallPrefixBytes)) : 0;
   }
   int fd = socketOf(req);
-  res.set_content_provider(size, type, [src, limit, stall, fd](std::size_t offset, std::size_t length,
-                                                                httplib::DataSink& sink) {
+  res.set_content_provider(size, type, [src, limit, stall, drop, fd](std::size_t offset, std::size_t length,
+                                                                      httplib::DataSink& sink) {
     if (offset >= limit) {
-      // The announced length is not reached: returning false closes the connection.
+      // The announced length is not reached: returning false closes the connection, with a
+      // TLS close first. A drop shuts the socket before, so the client sees the link go.
       if (stall) waitForClientToLeave(fd);
+      if (drop && fd >= 0) resetConnection(fd);
       return false;
     }
     std::size_t n = std::min({length, kChunkBytes, limit - offset});
@@ -113,6 +148,27 @@ bool serveFile(const httplib::Request& req, httplib::Response& res, const std::f
   if (::fstat(src->fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   serveSource(req, res, src, static_cast<std::size_t>(st.st_size), contentTypeFor(file), fault);
   return true;
+}
+
+void serveGarbage(const httplib::Request& req, httplib::Response& res, std::size_t size,
+                  const std::string& contentType) {
+  auto src = std::make_shared<BodySource>();
+  src->garbage = true;
+  serveSource(req, res, src, size, contentType, std::nullopt);
+}
+
+void serveStatus(httplib::Response& res, int status, const std::string& path) {
+  res.status = status;
+  // No body may follow these (the server library still announces a length of 0).
+  if (status == 204 || status == 304) return;
+  std::string text = "fault " + std::to_string(status) + "\n";
+  if (status >= 300 && status < 400) res.set_header("Location", path);
+  if (status == 206) {
+    // The first half of a body twice as long, whatever range was asked for.
+    res.set_header("Content-Range", "bytes 0-" + std::to_string(text.size() - 1) + "/" +
+                                        std::to_string(2 * text.size()));
+  }
+  res.set_content(text, "text/plain");
 }
 
 void serveText(const httplib::Request& req, httplib::Response& res, std::string text,

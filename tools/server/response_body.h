@@ -1,5 +1,6 @@
 // Response bodies of the development server: files are streamed in chunks from disk (never
-// read whole), small texts from memory; a cut or stall fault shapes what is sent.
+// read whole), small texts from memory, garbage made up as it is sent; a cut, drop or stall
+// fault shapes what is sent.
 #pragma once
 #include <httplib.h>
 
@@ -20,6 +21,13 @@ bool serveFile(const httplib::Request& req, httplib::Response& res, const std::f
                const std::optional<Fault>& fault);
 void serveText(const httplib::Request& req, httplib::Response& res, std::string text,
                const std::string& contentType, const std::optional<Fault>& fault);
+// size pseudo-random bytes, the same on every request, with the given type: a garbage body.
+void serveGarbage(const httplib::Request& req, httplib::Response& res, std::size_t size,
+                  const std::string& contentType);
+// The answer of a status fault, with the headers that status calls for: none and no body for
+// 204 and 304, a Location (path itself, without the fault) for the other 3xx, and for 206 a
+// Content-Range of the first half of a body twice as long, whatever range was asked for.
+void serveStatus(httplib::Response& res, int status, const std::string& path);
 
 // Sleeps up to ms, returning early when the server stops.
 void sleepInterruptible(std::int64_t ms);

@@ -59,7 +59,8 @@ TEST(StartupRuns, FailedFetchAfterAnEarlierSuccessKeepsAndShowsTheStoredCopy) {
   EXPECT_EQ(second.bannerSource, "storage:banner/default.jpg");
   EXPECT_EQ(files::readAll(storage / "banner/default.jpg", error).value_or(""), *stored)
       << "a cut fetch never replaces the stored copy";
-  EXPECT_FALSE(files::exists(storage / "banner/default.jpg.part"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(storage / "banner"), {}), 1)
+      << "nothing but the stored copy is left in its folder";
   bool logged = false;
   for (const auto& l : second.log) logged = logged || l.rfind("LOG ERROR: ", 0) == 0;
   EXPECT_TRUE(logged);

@@ -26,9 +26,10 @@ std::string readWhole(const fs::path& p) {
 }
 
 std::string entryBytes(kh::ZipReader& r, const kh::ZipEntry& e) {
-  std::string out, error;
-  EXPECT_TRUE(r.unpack(e, [&](const char* d, std::size_t n) { out.append(d, n); return true; }, error))
-      << e.name << ": " << error;
+  std::string out;
+  kh::ZipError error;
+  EXPECT_TRUE(r.unpack(e.index, [&](const char* d, std::size_t n) { out.append(d, n); return true; }, error))
+      << e.name << ": " << error.reason;
   return out;
 }
 
@@ -40,9 +41,9 @@ TEST(SampleContent, EveryCataloguePackageIsServedWithItsLayout) {
     SCOPED_TRACE(lesson.urlPath(kExt));
     const fs::path zip = kRoot / lesson.urlPath(kExt).substr(1);
     ASSERT_TRUE(fs::is_regular_file(zip));
-    std::string error;
+    kh::ZipError error;
     auto reader = kh::ZipReader::open(zip.string(), error);
-    ASSERT_TRUE(reader) << error;
+    ASSERT_TRUE(reader) << error.reason;
     const auto& es = reader->entries();
     ASSERT_FALSE(es.empty());
     for (const auto& e : es) EXPECT_TRUE(kh::isSafeEntryName(e.name)) << e.name;
@@ -90,17 +91,17 @@ TEST(SampleContent, PackagesHoldTheMoviesTheItemsOpen) {
   for (const auto& c : cases) {
     const kh::Lesson* lesson = kh::findLesson(c.lesson);
     ASSERT_NE(lesson, nullptr);
-    std::string error;
+    kh::ZipError error;
     auto reader = kh::ZipReader::open((kRoot / lesson->urlPath(kExt).substr(1)).string(), error);
-    ASSERT_TRUE(reader) << error;
+    ASSERT_TRUE(reader) << error.reason;
     std::set<std::string> names;
     for (const auto& e : reader->entries()) names.insert(e.name);
     for (const auto& n : c.names) EXPECT_TRUE(names.count(n + kExt)) << c.lesson << ": " << n;
   }
   // Lessons without an a3 have none in their package.
-  std::string error;
+  kh::ZipError error;
   auto q1 = kh::ZipReader::open((kRoot / "korvane/zir04/qoran/f1.zip").string(), error);
-  ASSERT_TRUE(q1) << error;
+  ASSERT_TRUE(q1) << error.reason;
   for (const auto& e : q1->entries()) EXPECT_EQ(e.name.find("_a3"), std::string::npos) << e.name;
 }
 
@@ -111,9 +112,9 @@ TEST(SampleContent, StartUpPackagesHaveTheirTopFolders) {
     std::size_t files;
   };
   for (const Case& c : {Case{"tashvigh.zip", "tashvigh/", 19}, Case{"tizer.zip", "tizer/", 0}}) {
-    std::string error;
+    kh::ZipError error;
     auto reader = kh::ZipReader::open((kRoot / "korvane/zir04" / c.zip).string(), error);
-    ASSERT_TRUE(reader) << c.zip << ": " << error;
+    ASSERT_TRUE(reader) << c.zip << ": " << error.reason;
     const auto& es = reader->entries();
     ASSERT_GE(es.size(), 2u);
     EXPECT_EQ(es[0].name, c.top);
@@ -123,7 +124,7 @@ TEST(SampleContent, StartUpPackagesHaveTheirTopFolders) {
       EXPECT_EQ(es.size(), c.files + 1);
     }
   }
-  std::string error;
+  kh::ZipError error;
   auto reader = kh::ZipReader::open((kRoot / "korvane/zir04/tashvigh.zip").string(), error);
   ASSERT_TRUE(reader);
   std::set<std::string> names;

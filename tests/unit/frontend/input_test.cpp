@@ -90,6 +90,99 @@ TEST(HitTest, PressAndReleaseOnTheSameControlIsAClick) {
   EXPECT_EQ(events, (std::vector<std::string>{"press", "release", "click", "press"}));
 }
 
+// A strip behind a scroll window, as the main menu's carousel: a container at (100, 50),
+// scaled 2, whose window shows its own x 300..500 and y 0..100 (stage 100..500, 50..250).
+struct StripStage {
+  Stage stage{1024, 768};
+  Control* strip = nullptr;
+  StripStage() {
+    auto s = Control::make("strip", ControlKind::Container);
+    s->x = 100;
+    s->y = 50;
+    s->scaleX = s->scaleY = 2;
+    s->scrollRect = Rect{300, 0, 200, 100};
+    s->addChild(box("left_out", 100, 10, 100, 50));      // entirely left of the window
+    s->addChild(box("half_in", 250, 10, 100, 50));       // 250..350: its right half shows
+    s->addChild(box("inside", 400, 10, 50, 50));         // 400..450
+    s->addChild(box("right_out", 520, 10, 100, 50));     // right of the window
+    auto inner = Control::make("inner", ControlKind::Container);
+    inner->x = 450;
+    inner->scrollRect = Rect{0, 0, 20, 100};             // a window inside the window
+    inner->addChild(box("nested", 0, 10, 100, 50));      // shows strip 450..470 only
+    s->addChild(inner);
+    strip = s.get();
+    stage.root().addChild(s);
+  }
+};
+
+TEST(ScrollWindow, ChildrenAreHitAtTheirScrolledPlacesAndOnlyInsideTheWindow) {
+  StripStage h;
+  struct Case {
+    double x, y;
+    const char* expected;
+  } cases[] = {
+      // Stage x = 100 + (strip x - 300) * 2.
+      {110, 100, "half_in"},    // strip 305: the shown half
+      {90, 100, nullptr},       // strip 295: the half outside the window takes no taps
+      {-150, 100, nullptr},     // where left_out would be without the window
+      {300, 100, "inside"},     // strip 400
+      {399, 100, "inside"},     // strip 449.5
+      {420, 100, "nested"},     // strip 460, inside the inner window (450..470)
+      {450, 100, nullptr},      // strip 475: nested goes on but its window has ended
+      {540, 100, nullptr},      // strip 520: right_out lies right of the window
+      {300, 45, nullptr},       // above the window
+      {300, 175, nullptr},      // strip y 62.5: below the children
+  };
+  for (const auto& c : cases) {
+    Control* hit = h.stage.hitTest(c.x, c.y);
+    EXPECT_EQ(hit ? hit->name() : std::string("nothing"), c.expected ? c.expected : "nothing") << "at " << c.x;
+  }
+  // Moving the window moves what is hit: the window now starts at strip x 100.
+  h.strip->scrollRect->x = 100;
+  EXPECT_EQ(h.stage.hitTest(150, 100)->name(), "left_out");
+  EXPECT_EQ(h.stage.hitTest(450, 100)->name(), "half_in");
+}
+
+TEST(ScrollWindow, StageBoundsAndStageToParentFollowTheWindow) {
+  StripStage h;
+  Control* inside = h.strip->child("inside");
+  Rect b = inside->stageBounds();
+  EXPECT_DOUBLE_EQ(b.x, 300);
+  EXPECT_DOUBLE_EQ(b.y, 70);
+  EXPECT_DOUBLE_EQ(b.w, 100);
+  Rect n = h.strip->child("inner.nested")->stageBounds();
+  EXPECT_DOUBLE_EQ(n.x, 400);
+  double px = 0, py = 0;
+  inside->stageToParent(b.x, b.y, px, py);
+  EXPECT_DOUBLE_EQ(px, 400);
+  EXPECT_DOUBLE_EQ(py, 10);
+  EXPECT_TRUE(h.strip->clone()->scrollRect.has_value()) << "symbol instances keep their window";
+}
+
+TEST(PressTracking, ThePressedControlIsKnownWhileThePointerIsOverIt) {
+  HitStage h;
+  Control* over = h.stage.root().child("over");
+  EXPECT_EQ(h.stage.pressedUnderPointer(), nullptr);
+  h.stage.pointerDown(250, 250);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), over);
+  h.stage.pointerMove(380, 380);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), over) << "moved within the control";
+  h.stage.pointerMove(150, 150);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), nullptr) << "moved off it, onto another";
+  h.stage.pointerMove(260, 260);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), over) << "back over it";
+  h.stage.pointerUp(260, 260);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), nullptr);
+  h.stage.pointerDown(1000, 20);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), nullptr) << "a press on nothing";
+  h.stage.pointerUp(1000, 20);
+  // A control taken off the display while pressed is no longer reported.
+  h.stage.pointerDown(250, 250);
+  h.stage.removeFromDisplay(over);
+  EXPECT_EQ(h.stage.pressedUnderPointer(), nullptr);
+  h.stage.pointerUp(250, 250);
+}
+
 TEST(SwipeDetector, DistanceSpeedAndDirection) {
   struct Case {
     double dx, dy;

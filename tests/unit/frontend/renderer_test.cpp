@@ -11,9 +11,17 @@
 #include "platform/image.h"
 #include "platform/network.h"
 #include "platform/screen_document.h"
+#include "picture_checks.h"
 
 namespace kh {
 namespace {
+
+using test::artPicture;
+using test::artSeen;
+using test::inkBetween;
+using test::meanLuma;
+using test::Picture;
+using test::snapshot;
 
 const std::filesystem::path kAssets = KAHKESHAN_APPDIR "/assets";
 const std::filesystem::path kOut = KAHKESHAN_TEST_OUTPUT "/frontend";
@@ -156,6 +164,160 @@ TEST_F(SmallStage, TextsProgressBarsPicturesAndClipFrames) {
   EXPECT_EQ(rgb(off.pixel(800, 450)), 0x2040ffu) << "a run-time picture";
 }
 
+// A strip behind a scroll window: a container at (200, 100) whose window shows its own
+// x 300..500, y 0..100 (stage 200..400, 100..200); a red box half in the window, a green
+// one half out at the other edge, a blue one outside.
+std::shared_ptr<Control> clippedStrip() {
+  auto strip = Control::make("strip", ControlKind::Container);
+  strip->x = 200;
+  strip->y = 100;
+  strip->scrollRect = Rect{300, 0, 200, 100};
+  strip->addChild(filled("red", ControlKind::Button, 250, 0, 100, 150, 0xffff0000));    // stage 150..250
+  strip->addChild(filled("green", ControlKind::Button, 450, 20, 100, 50, 0xff00ff00));  // stage 350..450
+  strip->addChild(filled("blue", ControlKind::Button, 600, 20, 100, 50, 0xff0000ff));   // stage 500..600
+  return strip;
+}
+
+TEST_F(SmallStage, AScrollWindowShowsOnlyWhatLiesInItAtTheContainersPlace) {
+  stage.root().addChild(clippedStrip());
+  struct Sample {
+    double x, y;
+    std::uint32_t expected;
+    const char* what;
+  } samples[] = {
+      {200.5, 150, 0xff0000, "the red box's shown half starts at the window's left edge"},
+      {249.5, 150, 0xff0000, "and ends where the box ends"},
+      {199.5, 150, 0x000000, "its other half, left of the window, is not drawn"},
+      {160, 150, 0x000000, "nor further left"},
+      {225, 199.5, 0xff0000, "the window's last row"},
+      {225, 200.5, 0x000000, "below the window the box goes on, unseen"},
+      {350.5, 150, 0x00ff00, "the green box's shown half"},
+      {399.5, 150, 0x00ff00, "up to the window's right edge"},
+      {400.5, 150, 0x000000, "not beyond it"},
+      {550, 150, 0x000000, "the blue box outside the window"},
+  };
+  OffscreenRenderer off(doc, kAssets);
+  off.draw(stage);
+  for (const auto& s : samples)
+    EXPECT_EQ(rgb(off.pixel(int(s.x), int(s.y))), s.expected) << s.what << " at " << s.x << "," << s.y;
+  std::string error;
+  ASSERT_TRUE(off.savePng((kOut / "scroll_window.png").string(), error)) << error;
+
+  // The same through the letterbox of a wider output: 1280x800 shows the layout at scale
+  // 800/768 with bars left and right; the window is mapped with everything else.
+  SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, 1280, 800, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_NE(wide, nullptr);
+  SDL_Renderer* sw = SDL_CreateSoftwareRenderer(wide);
+  ASSERT_NE(sw, nullptr);
+  {
+    Renderer r(sw, doc, kAssets);
+    r.draw(stage);
+    SDL_RenderPresent(sw);
+    Picture out = test::fromSurface(wide);
+    for (const auto& s : samples) {
+      // Two output pixels away from every edge, so rounding of the scaled edges cannot decide.
+      double ox = 0, oy = 0;
+      r.letterbox().toOutput(s.x, s.y, ox, oy);
+      bool nearEdge = false;
+      for (double edge : {150.0, 200.0, 250.0, 350.0, 400.0, 450.0})
+        if (std::abs(s.x - edge) * r.letterbox().scale < 2.5) nearEdge = true;
+      if (std::abs(s.y - 200) * r.letterbox().scale < 2.5) nearEdge = true;
+      if (nearEdge) continue;
+      EXPECT_EQ(rgb(out.at(int(ox), int(oy))), s.expected) << s.what << " (letterboxed)";
+    }
+    double ox = 0, oy = 0;
+    r.letterbox().toOutput(199, 150, ox, oy);
+    EXPECT_EQ(rgb(out.at(int(ox) - 2, int(oy))), 0u) << "left of the mapped window";
+    r.letterbox().toOutput(201, 150, ox, oy);
+    EXPECT_EQ(rgb(out.at(int(ox) + 2, int(oy))), 0xff0000u) << "right of the mapped window's edge";
+  }
+  SDL_DestroyRenderer(sw);
+  SDL_FreeSurface(wide);
+}
+
+TEST_F(SmallStage, APressedButtonShowsItsDownPictureOrIsDrawnDarkerAndSmaller) {
+  std::string error;
+  auto parsed = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],
+      "art":{"btn":"art/back.png","btn#2":"art/exit_app.png","plain":"art/back.png"}})",
+                                      error);
+  ASSERT_TRUE(parsed) << error;
+  ScreenDocument framed = *parsed;
+  auto withDown = Control::make("with_down", ControlKind::Button);
+  withDown->x = 100, withDown->y = 100, withDown->width = 96, withDown->height = 96, withDown->art = "btn";
+  auto plain = Control::make("plain", ControlKind::Button);
+  plain->x = 400, plain->y = 100, plain->width = 96, plain->height = 96, plain->art = "plain";
+  auto label = filled("label", ControlKind::Text, 0, 0, 96, 96, 0);
+  label->interactive = false;  // taps go through to the button; the label is pressed with it
+  plain->addChild(label);
+  stage.root().addChild(withDown);
+  stage.root().addChild(plain);
+  Picture up = artPicture(framed, kAssets, "btn"), down = artPicture(framed, kAssets, "btn#2");
+  Rect whole{0, 0, 1024, 768};
+  OffscreenRenderer off(framed, kAssets);
+
+  off.draw(stage);
+  EXPECT_GT(artSeen(snapshot(off), up, withDown->stageBounds(), whole).share(), 0.97);
+  Rect b = plain->stageBounds();
+  Rect middle{b.x + 10, b.y + 10, b.w - 20, b.h - 20};
+  double litUp = meanLuma(snapshot(off), middle);
+
+  stage.pointerDown(148, 148);
+  off.draw(stage);
+  Picture pressed = snapshot(off);
+  EXPECT_GT(artSeen(pressed, down, withDown->stageBounds(), whole).share(), 0.97) << "the #2 picture while pressed";
+  EXPECT_EQ(withDown->frame, 1) << "the pressed look leaves the control's own frame alone";
+  stage.pointerUp(148, 148);
+
+  stage.pointerDown(420, 120);  // on the label, which lets the press through to the button
+  off.draw(stage);
+  Picture dark = snapshot(off);
+  ASSERT_TRUE(off.savePng((kOut / "pressed_button.png").string(), error)) << error;
+  EXPECT_LT(artSeen(dark, up, plain->stageBounds(), whole).share(), 0.3) << "no longer the plain picture";
+  EXPECT_LT(meanLuma(dark, middle), litUp * 0.9) << "darker";
+  EXPECT_EQ(rgb(dark.at(int(b.x) + 1, int(b.y + b.h / 2))), 0u) << "smaller: its edge shows what lies below";
+  stage.pointerMove(700, 400);
+  off.draw(stage);
+  EXPECT_GT(artSeen(snapshot(off), up, b, whole).share(), 0.97) << "the finger slid off: drawn as before";
+  stage.pointerUp(700, 400);
+}
+
+TEST_F(SmallStage, NothingOfTheLastFrameShowsThroughTheNext) {
+  std::string error;
+  auto parsed = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],
+      "art":{"sky":"art/bg_menu.png","back":"art/back.png"}})",
+                                      error);
+  ASSERT_TRUE(parsed) << error;
+  ScreenDocument withSky = *parsed;
+  OffscreenRenderer off(withSky, kAssets);
+  // A frame full of red, then a frame of an opaque background over the whole screen.
+  auto red = filled("red", ControlKind::Button, 0, 0, 1024, 768, 0xffff0000);
+  stage.root().addChild(red);
+  off.draw(stage);
+  ASSERT_EQ(rgb(off.pixel(0, 0)), 0xff0000u);
+  stage.root().removeChild(red.get());
+  auto sky = Control::make("sky", ControlKind::Picture);
+  sky->width = 1024, sky->height = 768, sky->art = "sky";
+  stage.root().addChild(sky);
+  off.draw(stage);
+  Picture art = artPicture(withSky, kAssets, "sky");
+  EXPECT_GT(artSeen(snapshot(off), art, sky->stageBounds(), Rect{0, 0, 1024, 768}, 2).share(), 0.99);
+  // The background a pixel off: the column it leaves is cleared, not last frame's.
+  stage.root().insertChild(red, 0);
+  off.draw(stage);
+  stage.root().removeChild(red.get());
+  sky->x = 1;
+  off.draw(stage);
+  EXPECT_EQ(rgb(off.pixel(0, 300)), 0u);
+  // Transparent art over the whole screen does not hide what lies below it either.
+  sky->x = 0;
+  sky->art = "back";
+  stage.root().insertChild(red, 0);
+  off.draw(stage);
+  stage.root().removeChild(red.get());
+  off.draw(stage);
+  EXPECT_EQ(rgb(off.pixel(2, 2)), 0u) << "a transparent corner of the stretched art";
+}
+
 // The app's screens, built from the screen document the build ships.
 class AppScreens : public ::testing::Test {
  protected:
@@ -178,6 +340,23 @@ class AppScreens : public ::testing::Test {
     if (!c) throw std::runtime_error("no control " + name);
     return *c;
   }
+  // The art picture of a shown control, seen at its place (share of its opaque pixels).
+  double artShare(const std::string& name, const Picture& drawn) {
+    Control& c = find(name);
+    return artSeen(drawn, artPicture(*doc, kAssets, c.art), c.stageBounds(), Rect{0, 0, doc->width, doc->height})
+        .share();
+  }
+  // Ink of a text field: pixels that change when its text is drawn, inside and outside its box.
+  test::Ink inkOf(Control& field) {
+    off->draw(*stage);
+    Picture with = snapshot(*off);
+    std::string text = field.text;
+    field.text.clear();
+    off->draw(*stage);
+    Picture without = snapshot(*off);
+    field.text = text;
+    return inkBetween(with, without, field.stageBounds());
+  }
   // Draws, saves, and checks the picture is not blank (many colours, not one).
   void shoot(const std::string& file) {
     off->draw(*stage);
@@ -188,6 +367,8 @@ class AppScreens : public ::testing::Test {
       for (int x = 0; x < 1024; x += 16) colours.insert(rgb(off->pixel(x, y)));
     EXPECT_GT(colours.size(), 50u) << file << " looks blank";
   }
+  // The main menu's carousel: the strip of eight planets on top of the display, seen
+  // through its window with left edge currentX.
   std::shared_ptr<Control> planetStrip(double currentX) {
     auto holder = Control::make("holder", ControlKind::Container);
     for (int n = 1; n <= 8; ++n) {
@@ -198,9 +379,13 @@ class AppScreens : public ::testing::Test {
       p->y = doc->height / 2;
       holder->addChild(p);
     }
-    holder->x = -currentX;
-    stage->root().insertChild(holder, 1);
+    holder->scrollRect = Rect{currentX, 0, doc->width, doc->height};
+    stage->putOnTop(holder);
     return holder;
+  }
+  // Where planet n's face is drawn on the stage.
+  Rect planetFace(const Control& holder, int n) {
+    return holder.child("PLANET" + std::to_string(n) + ".face")->stageBounds();
   }
   std::unique_ptr<ScreenDocument> doc;
   std::unique_ptr<Stage> stage;
@@ -236,7 +421,7 @@ TEST_F(AppScreens, MainMenuWithPlanetsAndContentPanel) {
   std::uint32_t centre = off->pixel(512, 384);
   EXPECT_GT(channel(centre, 16) + channel(centre, 8), 200) << "planet 1 is bright in the middle";
   // Half-way to planet 2: the carousel in motion.
-  holder->x = -doc->width / 2;
+  holder->scrollRect->x = doc->width / 2;
   shoot("screen_menu_moving.png");
   find("content").visible = true;
   find("content_txt").text = glyphBytes("... IÀ pIÃº yÃQ j¼±ºHj ÏIe nj");
@@ -244,8 +429,80 @@ TEST_F(AppScreens, MainMenuWithPlanetsAndContentPanel) {
   progress->bytesLoaded = 40;
   progress->bytesTotal = 100;
   find("content_prog").progressSource = progress;
-  holder->x = 0;
+  holder->scrollRect->x = 0;
   shoot("screen_menu_content.png");
+  test::Ink ink = inkOf(find("content_txt"));
+  EXPECT_GT(ink.inside, 400) << "the panel's text is drawn in its field";
+  EXPECT_EQ(ink.outside, 0) << "and nowhere else";
+}
+
+TEST_F(AppScreens, MainMenuShowsTheArtOfEveryControlAtItsPlace) {
+  arrive(84);
+  auto holder = planetStrip(0);
+  off->draw(*stage);
+  Picture drawn = snapshot(*off);
+  for (const char* name : {"karnameh", "friendbt", "helpbt", "sokhanbt", "aboutbt", "exit_app"})
+    EXPECT_GT(artShare(name, drawn), 0.97) << name;
+  EXPECT_GT(artShare("bg_menu", drawn), 0.8) << "the sky around the planet and the controls";
+  Rect whole{0, 0, doc->width, doc->height};
+  Rect face1 = planetFace(*holder, 1);
+  EXPECT_NEAR(face1.x + face1.w / 2, 512, 1e-9) << "planet 1 stands in the middle";
+  test::ArtSeen planet1 = artSeen(drawn, artPicture(*doc, kAssets, "planet1"), face1, whole);
+  EXPECT_GT(planet1.sampled, 1000);
+  EXPECT_GT(planet1.share(), 0.97) << "planet 1's art at its place";
+
+  // The window on planet 4: planet 4 now stands where planet 1 stood.
+  holder->scrollRect->x = doc->width * 3;
+  off->draw(*stage);
+  drawn = snapshot(*off);
+  EXPECT_GT(artSeen(drawn, artPicture(*doc, kAssets, "planet4"), planetFace(*holder, 4), whole).share(), 0.97);
+  EXPECT_LT(artSeen(drawn, artPicture(*doc, kAssets, "planet1"), face1, whole).share(), 0.3);
+  EXPECT_GT(artShare("karnameh", drawn), 0.97) << "the controls under the strip stay";
+}
+
+TEST_F(AppScreens, TheStripHalfWayShowsHalfOfEachNeighbouringPlanet) {
+  arrive(84);
+  auto holder = planetStrip(doc->width / 2);
+  off->draw(*stage);
+  Picture drawn = snapshot(*off);
+  Rect whole{0, 0, doc->width, doc->height};
+  struct Half {
+    int planet;
+    double left, right;  // the face's shown stage columns
+  } halves[] = {{1, 0, 180}, {2, 844, 1024}};
+  for (const auto& h : halves) {
+    Rect face = planetFace(*holder, h.planet);
+    Picture art = artPicture(*doc, kAssets, "planet" + std::to_string(h.planet));
+    test::ArtSeen all = artSeen(drawn, art, face, Rect{-4096, 0, 8192, 768});
+    test::ArtSeen seen = artSeen(drawn, art, face, whole);
+    EXPECT_NEAR(face.x + (h.planet == 1 ? face.w : 0), h.planet == 1 ? h.right : h.left, 1e-9);
+    EXPECT_NEAR(seen.sampled, all.sampled / 2, all.sampled / 20) << "half of planet " << h.planet << " is in the window";
+    EXPECT_GT(seen.share(), 0.97) << "and that half is drawn from its art";
+  }
+  EXPECT_GT(artShare("helpbt", drawn), 0.97);
+}
+
+TEST_F(AppScreens, APressedMenuButtonAndPlanetLookPressed) {
+  arrive(84);
+  auto holder = planetStrip(0);
+  Rect k = find("karnameh").stageBounds();
+  Rect face = planetFace(*holder, 1);
+  off->draw(*stage);
+  double planetLit = meanLuma(snapshot(*off), Rect{face.x + 90, face.y + 90, 180, 180});
+  stage->pointerDown(k.x + k.w / 2, k.y + k.h / 2);
+  off->draw(*stage);
+  Picture drawn = snapshot(*off);
+  shoot("screen_menu_pressed.png");
+  EXPECT_LT(artShare("karnameh", drawn), 0.5) << "the report-card control is drawn pressed";
+  EXPECT_GT(artShare("friendbt", drawn), 0.97) << "its neighbours are not";
+  stage->pointerUp(k.x + k.w / 2, k.y + k.h / 2);
+  off->draw(*stage);
+  EXPECT_GT(artShare("karnameh", snapshot(*off)), 0.97) << "released: as before";
+
+  stage->pointerDown(512, 384);  // on planet 1's face: the planet button is pressed
+  off->draw(*stage);
+  EXPECT_LT(meanLuma(snapshot(*off), Rect{face.x + 90, face.y + 90, 180, 180}), planetLit * 0.9);
+  stage->pointerUp(512, 384);
 }
 
 TEST_F(AppScreens, BookScreenWithALessonDownloading) {
@@ -265,6 +522,22 @@ TEST_F(AppScreens, BookScreenWithALessonDownloading) {
   std::uint32_t missing = off->pixel(int(bar.x + bar.w * 0.75), int(bar.y + bar.h / 2));
   EXPECT_GT(channel(loaded, 8), channel(loaded, 16) + 40) << "the loaded part is green";
   EXPECT_NE(rgb(loaded), rgb(missing));
+  // Half full: the fill's colour runs from the bar's left end to its middle, no further.
+  Picture drawn = snapshot(*off);
+  int y = int(bar.y + bar.h / 2), lastFilled = -1;
+  for (int x = int(bar.x); x < int(bar.x + bar.w); ++x)
+    if (test::near(drawn.at(x, y), loaded, 40)) lastFilled = x;
+  EXPECT_NEAR(lastFilled - bar.x, bar.w / 2, 4) << "the fill ends half-way along the bar";
+  EXPECT_GT(artShare("back", drawn), 0.97) << "the back control";
+  EXPECT_GT(artShare("dl_411", drawn), 0.97) << "a download control";
+  EXPECT_GT(artShare("o_f3", drawn), 0.6) << "a lesson tile around its label";
+  for (const char* field : {"book_title", "o_f1.label", "o_f5.label"}) {
+    Control* f = field == std::string("book_title") ? &find(field) : stage->root().child(field);
+    ASSERT_NE(f, nullptr) << field;
+    test::Ink ink = inkOf(*f);
+    EXPECT_GT(ink.inside, 150) << field << ": its text is drawn in its box";
+    EXPECT_EQ(ink.outside, 0) << field << ": and nowhere else";
+  }
   find("msg_box").visible = true;
   find("msg_txt").text = glyphBytes("!I‰i");
   shoot("screen_book5_message.png");

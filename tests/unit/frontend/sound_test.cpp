@@ -1,5 +1,6 @@
 // SdlSound plays the built-in chimes and movie sounds without trouble on the dummy audio
-// driver, and stays harmless with unknown names and bytes that are no sound.
+// driver, and stays harmless with unknown names and bytes that are no sound; a machine
+// without a card or a sound server is told apart from one with either.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,7 +9,9 @@
 #include <SDL.h>
 
 #include "frontend/sdl_sound.h"
+#include "frontend/sound_output.h"
 #include "platform/debug_log.h"
+#include "support/temp_dir.h"
 
 namespace kh {
 namespace {
@@ -57,6 +60,49 @@ TEST(SdlSound, SilentWhenAudioCannotOpen) {
     sound.stopAll();
   }
   SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+TEST(SoundOutput, ACardOrASoundServerIsASoundOutput) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::vector<const char*> devSnd;  // entries made in the ALSA device folder
+    std::vector<const char*> runtime;  // files made in the runtime folder
+    const char* pulseServer;
+    bool expected;
+  } cases[] = {
+      {"nothing at all (a container, a virtual display)", {}, {}, "", false},
+      {"a card that only records and the timer", {"controlC0", "pcmC0D0c", "timer", "seq"}, {}, "", false},
+      {"a card with a playback device", {"controlC0", "pcmC0D0p"}, {}, "", true},
+      {"a second card that plays", {"pcmC1D3p"}, {}, "", true},
+      {"a PulseAudio server of the user", {}, {"pulse/native"}, "", true},
+      {"a PipeWire server of the user", {}, {"pipewire-0"}, "", true},
+      {"a runtime folder without a server", {}, {"dconf/user"}, "", false},
+      {"a sound server named outright", {}, {}, "tcp:127.0.0.1:4713", true},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir("sound");
+    SoundPlaces places;
+    places.devSnd = dir / "snd";
+    fs::create_directories(places.devSnd);
+    for (const char* e : c.devSnd) std::ofstream(places.devSnd / e).put('\n');
+    places.runtimeDir = (dir / "run").string();
+    for (const char* f : c.runtime) {
+      fs::create_directories((dir / "run" / f).parent_path());
+      std::ofstream(dir / "run" / f).put('\n');
+    }
+    places.pulseServer = c.pulseServer;
+    EXPECT_EQ(soundOutputPresent(places), c.expected) << c.what;
+  }
+  SoundPlaces missing;
+  missing.devSnd = "/no/such/folder";
+  EXPECT_FALSE(soundOutputPresent(missing)) << "no ALSA device folder at all";
+}
+
+TEST(SoundOutput, AnAudioDriverChosenInTheEnvironmentIsAlwaysTried) {
+  // The test binaries choose the dummy driver: audio is opened, whatever the machine has.
+  ASSERT_NE(SDL_getenv("SDL_AUDIODRIVER"), nullptr);
+  EXPECT_TRUE(shouldOpenAudio());
 }
 
 }  // namespace

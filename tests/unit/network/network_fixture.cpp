@@ -1,5 +1,6 @@
 #include "network_fixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kh::test {
@@ -16,11 +17,11 @@ void fnv(std::uint64_t& h, const char* data, std::size_t n) {
 }
 }  // namespace
 
-std::uint64_t writePatternFile(const std::filesystem::path& p, std::uint64_t size) {
+std::uint64_t writePatternFile(const std::filesystem::path& p, std::uint64_t size, std::uint64_t seed) {
   std::filesystem::create_directories(p.parent_path());
   std::ofstream f(p, std::ios::binary);
   std::vector<std::uint64_t> chunk(128 * 1024);
-  std::uint64_t x = 0x9e3779b97f4a7c15ull ^ size, h = kFnvOffset, left = size;
+  std::uint64_t x = 0x9e3779b97f4a7c15ull ^ size ^ (seed * 0xbf58476d1ce4e5b9ull), h = kFnvOffset, left = size;
   while (left > 0) {
     for (auto& w : chunk) {
       x ^= x << 13;
@@ -46,6 +47,24 @@ std::uint64_t hashFile(const std::filesystem::path& p) {
     fnv(h, buf.data(), static_cast<std::size_t>(f.gcount()));
   }
   return h;
+}
+
+std::vector<std::string> folderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> partFilesOf(const std::filesystem::path& target) {
+  std::vector<std::string> parts;
+  std::string prefix = target.filename().string() + ".part";
+  for (const auto& n : folderNames(target.parent_path()))
+    if (n.rfind(prefix, 0) == 0) parts.push_back(n);
+  return parts;
 }
 
 StreamCallbacks Outcome::stream() {

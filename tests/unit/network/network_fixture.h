@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/event_loop.h"
@@ -47,9 +48,15 @@ inline std::optional<std::string> readFile(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Fills a file of `size` pseudo-random bytes in chunks; returns its FNV-1a hash.
-std::uint64_t writePatternFile(const std::filesystem::path& p, std::uint64_t size);
+// Fills a file of `size` pseudo-random bytes in chunks; returns its FNV-1a hash. A seed
+// other than 0 gives other bytes for the same size.
+std::uint64_t writePatternFile(const std::filesystem::path& p, std::uint64_t size, std::uint64_t seed = 0);
 std::uint64_t hashFile(const std::filesystem::path& p);
+
+// The names in a folder, sorted (links included, not followed); empty if it does not exist.
+std::vector<std::string> folderNames(const std::filesystem::path& folder);
+// The part files a download to target may leave (<target>.part and <target>.part-*).
+std::vector<std::string> partFilesOf(const std::filesystem::path& target);
 
 // What the callbacks of one transfer saw.
 struct Outcome {

@@ -14,7 +14,7 @@ struct ProbeCase {
   const char* name;
   const char* path;
   bool reachable;
-  enum Server { Normal, ClosedPort, OtherCertificate } server = Normal;
+  enum Server { Normal, ClosedPort, OtherCertificate, PlainHttp } server = Normal;
 };
 
 class Probe : public NetworkTest, public ::testing::WithParamInterface<ProbeCase> {};
@@ -29,6 +29,7 @@ TEST_P(Probe, ReportsOnce) {
   serve(args);
   std::string url = server->url(c.path);
   if (c.server == ProbeCase::ClosedPort) url = "https://127.0.0.1:" + std::to_string(closedPort()) + "/";
+  if (c.server == ProbeCase::PlainHttp) url = "http://127.0.0.1:" + std::to_string(server->port()) + "/";
   Outcome o;
   net.probe(url, o.report());
   EXPECT_EQ(o.reports, 0) << "the report is an event, not part of the call";
@@ -44,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Probe,
                                            ProbeCase{"no_answer", "/?fault=refuse", false},
                                            ProbeCase{"slower_than_the_timeout", "/?fault=delay:4000", false},
                                            ProbeCase{"closed_port", "/", false, ProbeCase::ClosedPort},
-                                           ProbeCase{"other_certificate", "/", false, ProbeCase::OtherCertificate}),
+                                           ProbeCase{"other_certificate", "/", false, ProbeCase::OtherCertificate},
+                                           ProbeCase{"plain_http_is_not_taken", "/", false, ProbeCase::PlainHttp}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct ReportRow {
@@ -112,6 +114,7 @@ TEST_F(NetworkTest, FormPostFailures) {
       {server->url("/sendkarnameh.php?fault=refuse"), {{"id1", "1"}}, "no answer"},
       {"https://127.0.0.1:" + std::to_string(closedPort()) + "/sendkarnameh.php", {{"id1", "1"}},
        "connection refused"},
+      {"http://127.0.0.1:" + std::to_string(server->port()) + "/sendkarnameh.php", {{"id1", "1"}}, "only https"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -149,7 +152,7 @@ TEST_F(NetworkTest, OfflineFailsEverythingUntilBackOnline) {
   settle();
   EXPECT_EQ(stalled.failures, 1);
   EXPECT_EQ(stalled.error, "network is offline");
-  EXPECT_FALSE(fs::exists(out("slow.zip.part")));
+  EXPECT_TRUE(partFilesOf(out("slow.zip")).empty());
   EXPECT_EQ(get.error, "network is offline");
   EXPECT_FALSE(fs::exists(out("a.txt")));
   EXPECT_EQ(post.error, "network is offline");
@@ -181,8 +184,7 @@ TEST_F(NetworkTest, DestroyingTheNetworkMidTransferRemovesThePartFile) {
   }
   loop.advance(100);
   EXPECT_EQ(o.callbacks(), 0);
-  EXPECT_FALSE(fs::exists(target.string() + ".part"));
-  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(folderNames(target.parent_path()).empty());
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
-// HTTPS streams to a file: large files arrive whole with progress; every kind of failure
-// leaves neither the target nor its part file; a stalled stream never holds up the loop.
+// HTTPS streams to a file: large files arrive whole with progress; only a 200 (or the 206 of
+// the range asked for) with its whole body is a success; every other answer leaves the
+// target as it was and no part file behind; part files are each transfer's own and are never
+// opened through a link; a stalled stream never holds up the loop.
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "network_fixture.h"
+#include "platform/picture_loader.h"
+#include "platform/worker.h"
 
 namespace kh::test {
 namespace {
@@ -23,7 +29,7 @@ TEST_F(NetworkTest, HundredMegabyteStreamArrivesWholeWithProgress) {
   EXPECT_EQ(o.path, target.string());
   EXPECT_EQ(fs::file_size(target), kSize);
   EXPECT_EQ(hashFile(target), expected);
-  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"big.zip"});
   EXPECT_GT(o.progressEvents, 2) << "progress should be reported while the stream runs";
   EXPECT_FALSE(o.progressWentBack);
   EXPECT_EQ(o.lastTotal, static_cast<std::int64_t>(kSize));
@@ -45,62 +51,237 @@ TEST_F(NetworkTest, CompletionComesAsALaterEventNeverInsideTheCall) {
   EXPECT_EQ(readFile(out("a.txt")), "hello");
 }
 
-struct FailureCase {
+constexpr std::uint64_t kFileSize = 4 * 1024 * 1024;
+
+struct AnswerCase {
   const char* name;
-  const char* path;       // on the normal server; empty for the special servers below
-  const char* expected;   // text the failure must contain
-  enum Server { Normal, ClosedPort, OtherCertificate, MissingCa } server = Normal;
+  const char* path;      // on the normal server
+  const char* expected;  // text the failure must contain; nullptr: a success
+  std::optional<ByteRange> range = std::nullopt;
+  enum Server { Normal, ClosedPort, OtherCertificate, MissingCa, PlainHttp } server = Normal;
 };
 
-class StreamFailure : public NetworkTest, public ::testing::WithParamInterface<FailureCase> {};
+class Answers : public NetworkTest, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(StreamFailure, ReportsFailureAndWritesNothing) {
-  const FailureCase& c = GetParam();
-  writePatternFile(root() / "file.bin", 4 * 1024 * 1024);
+TEST_P(Answers, OnlyAWholeSuccessReplacesTheTarget) {
+  const AnswerCase& c = GetParam();
+  writePatternFile(root() / "file.bin", kFileSize);
   writePatternFile(root() / "cut-by-flag.bin", 64 * 1024);
   std::vector<std::string> args = {"--fault", "/cut-by-flag.bin=cut:10"};
-  if (c.server == FailureCase::OtherCertificate) {
+  if (c.server == AnswerCase::OtherCertificate) {
     args.insert(args.end(), {"--cert", std::string(KAHKESHAN_CERT_DIR) + "/other-server.pem", "--key",
                              std::string(KAHKESHAN_CERT_DIR) + "/other-server.key"});
   }
   serve(args);
   std::string url = server->url(c.path);
-  if (c.server == FailureCase::ClosedPort) url = "https://127.0.0.1:" + std::to_string(closedPort()) + "/file.bin";
+  if (c.server == AnswerCase::ClosedPort) url = "https://127.0.0.1:" + std::to_string(closedPort()) + c.path;
+  if (c.server == AnswerCase::PlainHttp) url = "http://127.0.0.1:" + std::to_string(server->port()) + c.path;
   Network missingCa(loop, options((tmp / "no-such-ca.pem").string()));
-  Network& client = c.server == FailureCase::MissingCa ? missingCa : net;
+  Network& client = c.server == AnswerCase::MissingCa ? missingCa : net;
   loop.setIoSource(&client);
 
-  // Once onto an existing older copy, once onto nothing: the older copy stays as it was.
-  for (bool existing : {true, false}) {
-    SCOPED_TRACE(existing ? "target existed" : "no target");
-    fs::path target = out(std::string(c.name) + (existing ? "-old.bin" : "-new.bin"));
-    if (existing) writeFile(target, "older copy");
+  std::string served = readFile(root() / "file.bin").value();
+  if (c.range) served = served.substr(static_cast<std::size_t>(c.range->first),
+                                      static_cast<std::size_t>(c.range->last - c.range->first + 1));
+
+  // Once onto a stored copy, once onto nothing: on failure the stored copy stays byte for
+  // byte, and either way nothing but the target is left in the folder.
+  for (bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored copy" : "no stored copy");
+    fs::path target = out(std::string(c.name) + (stored ? "-stored" : "-none")) / "file.bin";
+    if (stored) writeFile(target, "older copy");
     Outcome o;
-    client.get(url, target.string(), o.stream());
+    GetOptions opts;
+    opts.range = c.range;
+    client.get(url, target.string(), o.stream(), opts);
+    EXPECT_EQ(o.callbacks(), 0) << "the outcome is a later event, never part of the call";
     settle();
-    EXPECT_EQ(o.completions, 0);
-    ASSERT_EQ(o.failures, 1);
-    EXPECT_NE(o.error.find(c.expected), std::string::npos) << "error was: " << o.error;
-    EXPECT_FALSE(fs::exists(target.string() + ".part"));
-    if (existing) EXPECT_EQ(readFile(target), "older copy");
-    else EXPECT_FALSE(fs::exists(target));
+    ASSERT_EQ(o.callbacks(), 1);
+    if (c.expected) {
+      ASSERT_EQ(o.failures, 1);
+      EXPECT_NE(o.error.find(c.expected), std::string::npos) << "error was: " << o.error;
+      if (stored) EXPECT_EQ(readFile(target), "older copy");
+      else EXPECT_FALSE(fs::exists(target));
+      EXPECT_EQ(folderNames(target.parent_path()), stored ? std::vector<std::string>{"file.bin"}
+                                                          : std::vector<std::string>{});
+    } else {
+      ASSERT_EQ(o.completions, 1) << o.error;
+      EXPECT_EQ(readFile(target), served);
+      EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"file.bin"});
+    }
   }
   loop.setIoSource(&net);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StreamFailure,
-    ::testing::Values(FailureCase{"missing", "/missing.bin", "HTTP 404"},
-                      FailureCase{"status", "/file.bin?fault=status:503", "HTTP 503"},
-                      FailureCase{"cut_mid_stream", "/file.bin?fault=cut:3000000", "cut short"},
-                      FailureCase{"cut_at_start", "/file.bin?fault=cut:0", "cut short"},
-                      FailureCase{"cut_by_flag", "/cut-by-flag.bin", "cut short"},
-                      FailureCase{"no_answer", "/file.bin?fault=refuse", "no answer"},
-                      FailureCase{"closed_port", "", "connection refused", FailureCase::ClosedPort},
-                      FailureCase{"other_certificate", "/file.bin", "TLS peer verification failed (60)",
-                                  FailureCase::OtherCertificate},
-                      FailureCase{"missing_ca_file", "/file.bin", "CA file", FailureCase::MissingCa}),
+    Cases, Answers,
+    ::testing::Values(
+        AnswerCase{"ok_200", "/file.bin", nullptr},
+        AnswerCase{"range_206", "/file.bin", nullptr, ByteRange{5, 9}},
+        AnswerCase{"unasked_206", "/file.bin?fault=status:206", "HTTP 206"},
+        AnswerCase{"other_range_206", "/file.bin?fault=status:206", "another range", ByteRange{5, 9}},
+        AnswerCase{"whole_body_for_a_range", "/file.bin?fault=status:200", "HTTP 200", ByteRange{5, 9}},
+        AnswerCase{"no_content_204", "/file.bin?fault=status:204", "HTTP 204"},
+        AnswerCase{"moved_301", "/file.bin?fault=status:301", "HTTP 301"},
+        AnswerCase{"found_302", "/file.bin?fault=status:302", "HTTP 302"},
+        AnswerCase{"not_modified_304", "/file.bin?fault=status:304", "HTTP 304"},
+        AnswerCase{"missing_404", "/missing.bin", "HTTP 404"},
+        AnswerCase{"error_500", "/file.bin?fault=status:500", "HTTP 500"},
+        AnswerCase{"unavailable_503", "/file.bin?fault=status:503", "HTTP 503"},
+        AnswerCase{"short_body", "/file.bin?fault=cut:3000000", "cut short"},
+        AnswerCase{"short_at_start", "/file.bin?fault=cut:0", "cut short"},
+        AnswerCase{"short_by_flag", "/cut-by-flag.bin", "cut short"},
+        AnswerCase{"cut_body", "/file.bin?fault=drop:3000000", "connection lost"},
+        AnswerCase{"no_answer", "/file.bin?fault=refuse", "no answer"},
+        AnswerCase{"closed_port", "/file.bin", "connection refused", std::nullopt, AnswerCase::ClosedPort},
+        AnswerCase{"other_certificate", "/file.bin", "TLS peer verification failed (60)", std::nullopt,
+                   AnswerCase::OtherCertificate},
+        AnswerCase{"missing_ca_file", "/file.bin", "CA file", std::nullopt, AnswerCase::MissingCa},
+        AnswerCase{"plain_http", "/file.bin", "only https", std::nullopt, AnswerCase::PlainHttp}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(NetworkTest, TheCheckSeesTheWholePartFileOffTheLoopThreadBeforeTheTargetChanges) {
+  writePatternFile(root() / "pic.jpg", 300000);
+  serve();
+  fs::path target = out("banner/pic.jpg");
+  for (bool pass : {false, true}) {
+    SCOPED_TRACE(pass ? "check passes" : "check fails");
+    writeFile(target, "older copy");
+    std::string partName, targetDuringCheck;
+    std::uintmax_t partSize = 0;
+    std::thread::id checkThread;
+    GetOptions opts;
+    opts.verify = [&, pass](const std::string& part, std::string& why) {
+      partName = fs::path(part).filename().string();
+      partSize = fs::file_size(part);
+      targetDuringCheck = readFile(target).value_or("");
+      checkThread = std::this_thread::get_id();
+      if (!pass) why = "not the file we wanted";
+      return pass;
+    };
+    Outcome o;
+    net.get(server->url("/pic.jpg"), target.string(), o.stream(), opts);
+    settle();
+    EXPECT_EQ(partName.rfind("pic.jpg.part-", 0), 0u) << partName;
+    EXPECT_EQ(partSize, 300000u);
+    EXPECT_EQ(targetDuringCheck, "older copy");
+    EXPECT_NE(checkThread, std::this_thread::get_id());
+    if (pass) {
+      EXPECT_EQ(o.completions, 1) << o.error;
+      EXPECT_EQ(readFile(target), readFile(root() / "pic.jpg"));
+    } else {
+      EXPECT_EQ(o.failures, 1);
+      EXPECT_EQ(o.error, "not the file we wanted");
+      EXPECT_EQ(readFile(target), "older copy");
+    }
+    EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"pic.jpg"});
+  }
+}
+
+TEST_F(NetworkTest, APictureCheckKeepsAGarbageBodyFromReplacingAGoodPicture) {
+  fs::path shipped = fs::path(KAHKESHAN_APPDIR) / "banner" / "default.jpg";
+  std::string picture = readFile(shipped).value();
+  writeFile(root() / "banners" / "new.jpg", picture);
+  serve();
+  GetOptions isPicture;
+  isPicture.verify = [](const std::string& part, std::string& why) { return decodePicture(part, why) != nullptr; };
+  fs::path target = out("banner/default.jpg");
+  writeFile(target, picture);
+
+  Outcome garbage;
+  net.get(server->url("/banners/new.jpg?fault=garbage:5000"), target.string(), garbage.stream(), isPicture);
+  settle();
+  ASSERT_EQ(garbage.failures, 1);
+  EXPECT_FALSE(garbage.error.empty());
+  EXPECT_EQ(readFile(target), picture);
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"default.jpg"});
+
+  fs::remove(target);
+  Outcome good;
+  net.get(server->url("/banners/new.jpg"), target.string(), good.stream(), isPicture);
+  settle();
+  EXPECT_EQ(good.completions, 1) << good.error;
+  EXPECT_EQ(readFile(target), picture);
+}
+
+TEST_F(NetworkTest, TwoTransfersToOneTargetEachWriteTheirOwnPartFile) {
+  constexpr std::uint64_t kSize = 3 * 1024 * 1024;
+  std::uint64_t a = writePatternFile(root() / "a.bin", kSize, 1);
+  std::uint64_t b = writePatternFile(root() / "b.bin", kSize, 2);
+  serve();
+  fs::path target = out("same/file.bin");
+
+  // Both succeed: the target is one of the two, whole, never a mix of them.
+  Outcome first, second;
+  net.get(server->url("/a.bin"), target.string(), first.stream());
+  net.get(server->url("/b.bin"), target.string(), second.stream());
+  EXPECT_EQ(partFilesOf(target).size(), 2u) << "each transfer has a part file of its own";
+  settle();
+  EXPECT_EQ(first.completions, 1) << first.error;
+  EXPECT_EQ(second.completions, 1) << second.error;
+  std::uint64_t got = hashFile(target);
+  EXPECT_TRUE(got == a || got == b);
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"file.bin"});
+
+  // One fails while the other succeeds: the failure takes away only its own part file.
+  writeFile(target, "older copy");
+  Outcome cut, whole;
+  net.get(server->url("/a.bin?fault=cut:2000000"), target.string(), cut.stream());
+  net.get(server->url("/b.bin"), target.string(), whole.stream());
+  settle();
+  EXPECT_EQ(cut.failures, 1);
+  EXPECT_EQ(whole.completions, 1) << whole.error;
+  EXPECT_EQ(hashFile(target), b);
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"file.bin"});
+}
+
+TEST_F(NetworkTest, LinksPlantedAtPartNamesLeaveTheFilesTheyPointToAlone) {
+  writePatternFile(root() / "file.bin", 1024 * 1024);
+  serve();
+  fs::path outside = tmp / "outside.txt";
+  writeFile(outside, "outside");
+  fs::path target = out("links/file.bin");
+  fs::create_directories(target.parent_path());
+  // A link at the old fixed part name is never opened; a link at the target is replaced by
+  // the file, never written through.
+  fs::path oldPart = target.string() + ".part";
+  fs::create_symlink(outside, oldPart);
+  fs::create_symlink(outside, target);
+  Outcome o;
+  net.get(server->url("/file.bin"), target.string(), o.stream());
+  settle();
+  EXPECT_EQ(o.completions, 1) << o.error;
+  EXPECT_EQ(readFile(outside), "outside");
+  EXPECT_EQ(fs::read_symlink(oldPart), outside);
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(readFile(target), readFile(root() / "file.bin"));
+
+  // The live part file swapped for a link before any byte came: the bytes still go to the
+  // file that was created, and the link is neither checked nor moved into place.
+  fs::remove(target);
+  writeFile(target, "older copy");
+  bool checked = false;
+  GetOptions opts;
+  opts.verify = [&](const std::string&, std::string&) { return checked = true; };
+  Outcome swapped;
+  net.get(server->url("/file.bin"), target.string(), swapped.stream(), opts);
+  std::vector<std::string> live;
+  for (const auto& n : partFilesOf(target))
+    if (target.parent_path() / n != oldPart) live.push_back(n);
+  ASSERT_EQ(live.size(), 1u);
+  fs::path livePart = target.parent_path() / live[0];
+  fs::remove(livePart);
+  fs::create_symlink(outside, livePart);
+  settle();
+  EXPECT_EQ(swapped.failures, 1);
+  EXPECT_NE(swapped.error.find("replaced"), std::string::npos) << swapped.error;
+  EXPECT_FALSE(checked);
+  EXPECT_EQ(readFile(outside), "outside");
+  EXPECT_EQ(readFile(target), "older copy");
+  EXPECT_FALSE(fs::is_symlink(target));
+  EXPECT_EQ(folderNames(target.parent_path()), (std::vector<std::string>{"file.bin", "file.bin.part"}))
+      << "the planted link at the old name is not ours to remove";
+}
 
 TEST_F(NetworkTest, StallNeitherBlocksTheLoopNorCompletesAndCancelCleansUp) {
   writePatternFile(root() / "slow.zip", 1024 * 1024);
@@ -110,7 +291,7 @@ TEST_F(NetworkTest, StallNeitherBlocksTheLoopNorCompletesAndCancelCleansUp) {
   auto t = net.get(server->url("/slow.zip?fault=stall"), target.string(), o.stream());
   ASSERT_TRUE(pumpUntil([&] { return t->progress().bytesLoaded > 0; })) << "the first bytes never came";
   EXPECT_EQ(t->progress().bytesTotal, 1024 * 1024);
-  EXPECT_TRUE(fs::exists(target.string() + ".part"));
+  EXPECT_EQ(partFilesOf(target).size(), 1u);
 
   // Timers keep their pace while the transfer hangs.
   int ticks = 0;
@@ -129,27 +310,86 @@ TEST_F(NetworkTest, StallNeitherBlocksTheLoopNorCompletesAndCancelCleansUp) {
   EXPECT_EQ(o.callbacks(), 0);
 
   t->cancel();
+  EXPECT_TRUE(partFilesOf(target).empty()) << "cancel removes the part file at once";
   settle(5000);
   loop.advance(1000);
   EXPECT_EQ(o.callbacks(), 0) << "no callback after cancel";
-  EXPECT_FALSE(fs::exists(target.string() + ".part"));
-  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(folderNames(target.parent_path()).empty());
   EXPECT_FALSE(net.busy());
 }
 
-TEST_F(NetworkTest, CancelAfterCompletionWasQueuedSuppressesIt) {
+// A check that holds the worker until the test lets it go (bounded).
+struct HeldCheck {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  GetOptions options() {
+    GetOptions o;
+    o.verify = [this](const std::string&, std::string&) {
+      entered = true;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!release && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return true;
+    };
+    return o;
+  }
+};
+
+TEST_F(NetworkTest, CancelWhileTheFileIsBeingPlacedKeepsTheTargetAndRunsNoCallback) {
+  writeFile(root() / "a.txt", "new copy");
+  serve();
+  fs::path target = out("a.txt");
+  writeFile(target, "older copy");
+  HeldCheck check;
+  Outcome o;
+  auto t = net.get(server->url("/a.txt"), target.string(), o.stream(), check.options());
+  ASSERT_TRUE(pumpUntil([&] { return check.entered.load(); }));
+  t->cancel();
+  check.release = true;
+  settle();
+  EXPECT_EQ(o.callbacks(), 0);
+  EXPECT_EQ(readFile(target), "older copy");
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(NetworkTest, DestroyingTheNetworkWhileTheFileIsBeingPlacedKeepsTheTarget) {
+  writeFile(root() / "a.txt", "new copy");
+  serve();
+  fs::path target = out("a.txt");
+  writeFile(target, "older copy");
+  Worker worker(loop);
+  HeldCheck check;
+  Outcome o;
+  {
+    Network local(loop, worker, options());
+    loop.setIoSource(&local);
+    local.get(server->url("/a.txt"), target.string(), o.stream(), check.options());
+    ASSERT_TRUE(pumpUntil([&] { return check.entered.load(); }));
+  }
+  EXPECT_EQ(loop.ioSource(), nullptr) << "a destroyed network leaves the loop";
+  loop.setIoSource(&net);
+  check.release = true;
+  settle();
+  EXPECT_EQ(o.callbacks(), 0);
+  EXPECT_EQ(readFile(target), "older copy");
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(NetworkTest, CancelAfterTheFileIsInPlaceSuppressesTheCompletion) {
   writeFile(root() / "a.txt", "hello");
   serve();
   Outcome o;
-  auto t = net.get(server->url("/a.txt"), out("a.txt").string(), o.stream());
-  // Let curl finish without running the posted completion, then cancel.
+  fs::path target = out("a.txt");
+  auto t = net.get(server->url("/a.txt"), target.string(), o.stream());
+  // Let the file be placed without running the posted completion, then cancel: too late
+  // to undo the rename, but the completion does not run.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!t->progress().finished && std::chrono::steady_clock::now() < deadline) net.waitAndProcess(20);
-  ASSERT_TRUE(t->progress().finished);
-  ASSERT_TRUE(loop.hasPosted());
+  while (readFile(target) != "hello" && std::chrono::steady_clock::now() < deadline) net.waitAndProcess(20);
+  ASSERT_EQ(readFile(target), "hello");
   t->cancel();
   settle();
   EXPECT_EQ(o.callbacks(), 0);
+  EXPECT_EQ(folderNames(target.parent_path()), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(NetworkTest, ServedPathsStayInsideTheRoot) {

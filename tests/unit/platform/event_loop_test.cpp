@@ -1,11 +1,15 @@
 // The event loop on the virtual clock: periods, one-shot delays, ordering of events that
-// fall due at the same time, and frame ticks.
+// fall due at the same time, and frame ticks. On the real clock: what a stall does to frames
+// and timers, and posts from another thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/event_loop.h"
+#include "platform/network.h"
 
 namespace kh {
 namespace {
@@ -104,6 +108,80 @@ TEST_F(LoopTest, PostedEventsRunInOrderBeforeTimeMoves) {
   loop.delay(10, [&] { seen.push_back("delay"); });
   loop.advance(10);
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "posted by first", "delay"}));
+}
+
+using Steady = std::chrono::steady_clock;
+
+TEST(RealClockLoop, AStallIsFollowedByOneFrameTickNotAllTheMissedOnes) {
+  RealClock real;
+  EventLoop live(real, 30);
+  int frames = 0, framesAfterStall = 0;
+  Steady::time_point stallEnd{};
+  live.setFrameHandler([&] {
+    if (++frames == 1) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      stallEnd = Steady::now();
+      // Quit a little over three frames later; items due before it run first.
+      live.delay(110, [&] { live.quit(); });
+      return;
+    }
+    ++framesAfterStall;
+  });
+  live.run();
+  // The 30 frames the stall missed are dropped: one tick at once, then the frames that fall
+  // on the grid in the 110 ms before the quit (three or four; fewer on a slow machine).
+  EXPECT_GE(framesAfterStall, 1);
+  EXPECT_LE(framesAfterStall, 6) << "missed frames were replayed";
+}
+
+TEST(RealClockLoop, ATimerThatMissedTicksRunsThemSoItsCountKeepsTime) {
+  RealClock real;
+  EventLoop live(real, 30);
+  int ticks = 0;
+  auto timer = live.makeTimer(100, [&] {
+    if (++ticks == 1) std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  });
+  timer->start();
+  // Items run in the order they are due, so every tick due before the quit runs first,
+  // however late: 100, 200, ... 1000 ms.
+  live.delay(1050, [&] { live.quit(); });
+  live.run();
+  EXPECT_EQ(ticks, 10);
+}
+
+// Posts from another thread at times when the loop waits (1 frame a second, nothing else
+// due); each must be taken well before the next frame would wake the loop anyway.
+void expectPostsWakeTheLoop(EventLoop& live) {
+  std::vector<double> latenciesMs;
+  std::thread poster([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      auto sent = Steady::now();
+      live.post([&, sent, i] {
+        latenciesMs.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+        if (i == 2) live.quit();
+      });
+    }
+  });
+  live.run();
+  poster.join();
+  ASSERT_EQ(latenciesMs.size(), 3u);
+  for (double ms : latenciesMs) EXPECT_LT(ms, 400) << "a post waited for the next frame";
+}
+
+TEST(RealClockLoop, APostFromAnotherThreadWakesALoopThatWaits) {
+  RealClock real;
+  EventLoop live(real, 1);
+  expectPostsWakeTheLoop(live);
+}
+
+TEST(RealClockLoop, APostFromAnotherThreadWakesALoopThatWaitsForTheNetwork) {
+  RealClock real;
+  EventLoop live(real, 1);
+  Network net(live, Network::Options{});
+  live.setIoSource(&net);
+  expectPostsWakeTheLoop(live);
+  live.setIoSource(nullptr);
 }
 
 TEST_F(LoopTest, QuitStopsTheRunningLoop) {

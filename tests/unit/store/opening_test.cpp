@@ -18,7 +18,8 @@ TEST_F(StoreTest, FirstStartCopiesTheShippedFileThenOpensIt) {
   EXPECT_EQ(logCount(kExists), 0);
   EXPECT_EQ(logCount(ScoreStore::kErrorLine), 0) << "the copy must be a database with tables";
   ASSERT_TRUE(std::filesystem::exists(working()));
-  EXPECT_FALSE(std::filesystem::exists(working().string() + ".part"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(working().parent_path()), {}), 1)
+      << "no part file is left beside the working copy";
   EXPECT_EQ(readBytes(working()), readBytes(appDir() / "db/mirel.idf"));
   EXPECT_TRUE(store_->slots().empty());
   EXPECT_FALSE(store_->username().has_value());
@@ -56,7 +57,9 @@ TEST_F(StoreTest, MissingShippedFileIsLoggedAndLeavesNoWorkingCopy) {
   EXPECT_EQ(store.banner(), "default.jpg");
   // No empty file without tables is left behind to be taken for a working copy later.
   EXPECT_FALSE(std::filesystem::exists(working()));
-  EXPECT_FALSE(std::filesystem::exists(working().string() + ".part"));
+  EXPECT_TRUE(!std::filesystem::exists(working().parent_path()) ||
+              std::filesystem::is_empty(working().parent_path()))
+      << "no part file is left behind";
 
   // Once the shipped file is there, the next open copies it.
   store_->initdb();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/zip_install.h"
 #include "platform/zip_reader.h"
 #include "support/temp_dir.h"
 #include "zip_test_util.h"
@@ -18,9 +19,9 @@ int studio(const std::string& args) {
 }
 
 std::vector<std::string> entryNames(const fs::path& zip) {
-  std::string error;
+  kh::ZipError error;
   auto reader = kh::ZipReader::open(zip.string(), error);
-  EXPECT_TRUE(reader) << error;
+  EXPECT_TRUE(reader) << error.reason;
   std::vector<std::string> names;
   if (reader)
     for (const auto& e : reader->entries()) names.push_back(e.name);
@@ -44,13 +45,14 @@ TEST(StudioPackage, FoldersComeBeforeTheirFilesSortedAndRelative) {
                                       "f2/sub/", "f2/sub/z"}));
   EXPECT_FALSE(fs::exists(dir / "out/p.zip.part"));
 
-  std::string error;
-  auto reader = kh::ZipReader::open((dir / "out/p.zip").string(), error);
-  ASSERT_TRUE(reader) << error;
-  for (const auto& e : reader->entries()) {
-    if (e.isDirectory) continue;
-    ASSERT_TRUE(reader->unpackToFile(e, (dir / "back" / e.name).string(), error)) << error;
-    EXPECT_EQ(kh::test::readWhole(dir / "back" / e.name), kh::test::readWhole(src / e.name)) << e.name;
+  // Installed back, the tree is the source tree.
+  kh::ZipInstallJob job(dir / "out/p.zip", dir / "back");
+  ASSERT_TRUE(job.run().ok) << job.result().error.reason;
+  EXPECT_EQ(kh::test::treeOf(dir / "back"), kh::test::treeOf(src));
+  for (const auto& rel : kh::test::treeOf(src)) {
+    if (rel.back() != '/') {
+      EXPECT_EQ(kh::test::readWhole(dir / "back" / rel), kh::test::readWhole(src / rel)) << rel;
+    }
   }
 }
 

@@ -1,8 +1,10 @@
-// ZipReader on real archives: listing, folder and link entries, unpacking in chunks and
-// to files, and the failures a bad download can produce (truncation, corrupt data).
+// ZipReader on real archives: listing, folder and link entries, unpacking in chunks, the
+// caps checked on open, directories that lie about sizes, and the failures a bad download
+// can produce (truncation, corrupt data).
 #include "platform/zip_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -11,6 +13,9 @@
 
 namespace fs = std::filesystem;
 using kh::ZipEntry;
+using kh::ZipError;
+using kh::ZipFault;
+using kh::ZipLimits;
 using kh::ZipReader;
 using kh::test::TempDir;
 using kh::test::ZipSpec;
@@ -24,18 +29,19 @@ std::string pattern(std::size_t n) {
   return s;
 }
 
-std::optional<ZipReader> openOk(const fs::path& path) {
-  std::string error;
-  auto reader = ZipReader::open(path.string(), error);
-  EXPECT_TRUE(reader.has_value()) << "open " << path << ": " << error;
+std::optional<ZipReader> openOk(const fs::path& path, const ZipLimits& limits = {}) {
+  ZipError error;
+  auto reader = ZipReader::open(path.string(), error, limits);
+  EXPECT_TRUE(reader.has_value()) << "open " << path << ": " << error.reason;
   return reader;
 }
 
-std::string unpackAll(ZipReader& reader, const ZipEntry& e) {
-  std::string out, error;
-  EXPECT_TRUE(reader.unpack(e, [&](const char* d, std::size_t n) { out.append(d, n); return true; },
+std::string unpackAll(ZipReader& reader, std::uint64_t index) {
+  std::string out;
+  ZipError error;
+  EXPECT_TRUE(reader.unpack(index, [&](const char* d, std::size_t n) { out.append(d, n); return true; },
                             error))
-      << e.name << ": " << error;
+      << index << ": " << error.reason;
   return out;
 }
 
@@ -60,31 +66,23 @@ TEST(ZipReaderList, EntriesComeInArchiveOrderWithKindsAndSizes) {
     EXPECT_EQ(es[i].name, names[i]);
     EXPECT_EQ(es[i].isDirectory, dirs[i]) << names[i];
     EXPECT_FALSE(es[i].isSymlink) << names[i];
+    EXPECT_EQ(es[i].refusal, ZipFault::none) << names[i];
   }
   EXPECT_EQ(es[0].size, 3u);
   EXPECT_EQ(es[2].size, big.size());
   EXPECT_LT(es[2].compressedSize, es[2].size) << "deflated entry should be smaller";
-  EXPECT_EQ(es[3].size, 0u);
-  EXPECT_EQ(unpackAll(*reader, es[2]), big);
-  EXPECT_EQ(unpackAll(*reader, es[3]), "");
-}
+  EXPECT_GT(es[2].ratePercent(), 50);
+  EXPECT_EQ(es[3].ratePercent(), 0);
+  EXPECT_EQ(reader->totalSize(), 3u + big.size());
+  EXPECT_EQ(unpackAll(*reader, 2), big);
+  EXPECT_EQ(unpackAll(*reader, 3), "");
 
-TEST(ZipReaderList, ArchiveWithoutFolderEntriesStillUnpacksIntoSubfolders) {
-  TempDir dir("zip");
-  fs::create_directories(dir / "src/f3/deep");
-  kh::test::writeWhole(dir / "src/f3/deep/x.kmv", "deep file");
-  kh::test::writeWhole(dir / "src/f3/y.kmv", "top file");
-  ASSERT_EQ(kh::test::run("cd '" + (dir / "src").string() + "' && zip -q -r -D ../nodirs.zip f3"), 0);
-  auto reader = openOk(dir / "nodirs.zip");
-  ASSERT_TRUE(reader);
-  ASSERT_EQ(reader->entries().size(), 2u);
-  for (const auto& e : reader->entries()) {
-    EXPECT_FALSE(e.isDirectory) << e.name;
-    std::string error;
-    EXPECT_TRUE(reader->unpackToFile(e, (dir / "out" / e.name).string(), error)) << error;
-  }
-  EXPECT_EQ(kh::test::readWhole(dir / "out/f3/deep/x.kmv"), "deep file");
-  EXPECT_EQ(kh::test::readWhole(dir / "out/f3/y.kmv"), "top file");
+  // Folders have no bytes, and an index the archive does not have is refused.
+  ZipError error;
+  EXPECT_FALSE(reader->unpack(1, [](const char*, std::size_t) { return true; }, error));
+  EXPECT_EQ(error.fault, ZipFault::notAFile);
+  EXPECT_FALSE(reader->unpack(99, [](const char*, std::size_t) { return true; }, error));
+  EXPECT_EQ(error.fault, ZipFault::noSuchEntry);
 }
 
 TEST(ZipReaderList, StreamedArchiveWithDataDescriptorsOpens) {
@@ -94,10 +92,10 @@ TEST(ZipReaderList, StreamedArchiveWithDataDescriptorsOpens) {
   auto reader = openOk(dir / "s.zip");
   ASSERT_TRUE(reader);
   ASSERT_EQ(reader->entries().size(), 1u);
-  EXPECT_EQ(unpackAll(*reader, reader->entries()[0]), "streamed bytes");
+  EXPECT_EQ(unpackAll(*reader, 0), "streamed bytes");
 }
 
-TEST(ZipReaderList, SymbolicLinkEntryIsReportedAndNotWritten) {
+TEST(ZipReaderList, SymbolicLinkEntryIsRefused) {
   TempDir dir("zip");
   fs::create_directories(dir / "src");
   kh::test::writeWhole(dir / "src/real.txt", "real");
@@ -109,19 +107,18 @@ TEST(ZipReaderList, SymbolicLinkEntryIsReportedAndNotWritten) {
   EXPECT_FALSE(reader->entries()[0].isSymlink);
   EXPECT_TRUE(reader->entries()[1].isSymlink);
   EXPECT_FALSE(reader->entries()[1].isDirectory);
-  std::string error;
-  EXPECT_FALSE(reader->unpackToFile(reader->entries()[1], (dir / "out/link").string(), error));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out/link")));
-  EXPECT_FALSE(fs::exists(dir / "out/link.part"));
+  EXPECT_EQ(reader->entries()[1].refusal, ZipFault::symbolicLink);
+  bool called = false;
+  ZipError error;
+  EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t) { return called = true; }, error));
+  EXPECT_EQ(error.fault, ZipFault::symbolicLink);
+  EXPECT_FALSE(called);
 }
 
 TEST(ZipReaderOpen, BadFilesAreErrorsNotCrashes) {
   TempDir dir("zip");
-  std::string good;
-  {
-    ASSERT_TRUE(kh::test::writeZip(dir / "good.zip", {{"f1/", ""}, {"f1/a.kmv", pattern(50000)}}));
-    good = kh::test::readWhole(dir / "good.zip");
-  }
+  ASSERT_TRUE(kh::test::writeZip(dir / "good.zip", {{"f1/", ""}, {"f1/a.kmv", pattern(50000)}}));
+  const std::string good = kh::test::readWhole(dir / "good.zip");
   struct Case {
     const char* what;
     std::string bytes;
@@ -136,17 +133,18 @@ TEST(ZipReaderOpen, BadFilesAreErrorsNotCrashes) {
   for (const auto& c : cases) {
     const fs::path p = dir / "bad.zip";
     kh::test::writeWhole(p, c.bytes);
-    std::string error;
+    ZipError error;
     auto reader = ZipReader::open(p.string(), error);
     EXPECT_FALSE(reader.has_value()) << c.what;
-    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_EQ(error.fault, ZipFault::cannotOpen) << c.what;
+    EXPECT_NE(error.reason.find("bad.zip"), std::string::npos) << c.what << ": " << error.reason;
   }
-  std::string error;
+  ZipError error;
   EXPECT_FALSE(ZipReader::open((dir / "missing.zip").string(), error).has_value());
-  EXPECT_NE(error.find("missing.zip"), std::string::npos) << error;
-  error.clear();
+  EXPECT_NE(error.reason.find("missing.zip"), std::string::npos) << error.reason;
+  error = {};
   EXPECT_FALSE(ZipReader::open(dir.path().string(), error).has_value()) << "a folder is no archive";
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.fault, ZipFault::cannotOpen);
 }
 
 TEST(ZipReaderOpen, ArchiveWithoutEntriesOpensEmpty) {
@@ -158,38 +156,143 @@ TEST(ZipReaderOpen, ArchiveWithoutEntriesOpensEmpty) {
   EXPECT_TRUE(reader->entries().empty());
 }
 
+TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
+  TempDir dir("zip");
+  const std::string zeros(20u << 20, '\0');
+  struct Case {
+    const char* what;
+    std::vector<ZipSpec> entries;
+    ZipLimits limits;
+    ZipFault atOpen;     // none: opens
+    ZipFault onEntry0;   // the refusal of the first entry when it opens
+  };
+  ZipLimits small;
+  small.maxTotalBytes = 1u << 20;
+  ZipLimits few;
+  few.maxEntries = 3;
+  std::vector<ZipSpec> eightMiB;  // each under the floor, together far beyond the ratio
+  for (int i = 0; i < 8; ++i) eightMiB.push_back({"z" + std::to_string(i), zeros.substr(0, 1u << 20)});
+  const std::vector<Case> cases = {
+      {"a bomb alone", {{"f1/bomb.kmv", zeros}}, {}, ZipFault::ratioTooHigh, ZipFault::none},
+      {"a bomb among honest files", {{"f1/bomb.kmv", zeros}, {"f1/pic.png", kh::test::randomBytes(300000, 9)}},
+       {}, ZipFault::none, ZipFault::ratioTooHigh},
+      {"many small zero entries", eightMiB, {}, ZipFault::ratioTooHigh, ZipFault::none},
+      {"more than the declared total", {{"a", kh::test::randomBytes(700000, 1)}, {"b", kh::test::randomBytes(700000, 2)}},
+       small, ZipFault::tooLarge, ZipFault::none},
+      {"more entries than allowed", {{"a", "1"}, {"b", "2"}, {"c/", ""}, {"d", "4"}}, few,
+       ZipFault::tooManyEntries, ZipFault::none},
+      // Real content: pictures and compressed sounds, uncompressed sound, markup.
+      {"pictures, sounds and text", {{"f1/pic.png", kh::test::randomBytes(3u << 20, 3)},
+                                     {"f1/voice.wav", kh::test::toneBytes(4u << 20)},
+                                     {"f1/page.json", pattern(900000)}},
+       {}, ZipFault::none, ZipFault::none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = dir / "caps.zip";
+    ASSERT_TRUE(kh::test::writeZip(p, c.entries));
+    ZipError error;
+    auto reader = ZipReader::open(p.string(), error, c.limits);
+    EXPECT_EQ(error.fault, c.atOpen) << error.reason;
+    EXPECT_EQ(reader.has_value(), c.atOpen == ZipFault::none);
+    if (c.atOpen != ZipFault::none) {
+      EXPECT_FALSE(error.reason.empty());
+      continue;
+    }
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->entries()[0].refusal, c.onEntry0) << reader->entries()[0].refusalReason;
+    if (c.onEntry0 != ZipFault::none) {
+      std::uint64_t seen = 0;
+      EXPECT_FALSE(reader->unpack(0, [&](const char*, std::size_t n) { seen += n; return true; }, error));
+      EXPECT_EQ(error.fault, c.onEntry0);
+      EXPECT_EQ(seen, 0u) << "a refused entry yields nothing";
+    }
+  }
+}
+
+TEST(ZipReaderOpen, Zip64DirectoryIsReadBackWhenTheCapAllowsThatManyEntries) {
+  // Over 65535 entries libzip writes the zip64 end records; the stored names are found
+  // through them, a hidden NUL included.
+  TempDir dir("zip");
+  std::vector<ZipSpec> specs;
+  for (int i = 0; i < 70000; ++i) specs.push_back({"f1/" + std::to_string(i), "x", true});
+  specs.push_back({"f1/lastXname", "x", true});
+  ASSERT_TRUE(kh::test::writeZip(dir / "big.zip", specs));
+  std::string bytes = kh::test::readWhole(dir / "big.zip");
+  ASSERT_EQ(kh::test::patchNameByte(bytes, "f1/lastXname", 7, '\0'), 2);
+  kh::test::writeWhole(dir / "big.zip", bytes);
+  ZipLimits wide;
+  wide.maxEntries = 100000;
+  auto reader = openOk(dir / "big.zip", wide);
+  ASSERT_TRUE(reader);
+  ASSERT_EQ(reader->entries().size(), 70001u);
+  EXPECT_EQ(reader->entries()[69999].refusal, ZipFault::none);
+  EXPECT_EQ(reader->entries()[70000].refusal, ZipFault::unsafeName);
+  ZipError error;
+  EXPECT_FALSE(ZipReader::open((dir / "big.zip").string(), error).has_value());
+  EXPECT_EQ(error.fault, ZipFault::tooManyEntries) << "the default cap is far lower";
+}
+
+TEST(ZipReaderUnpack, ADirectoryThatLiesAboutSizesNeverYieldsMoreThanItDeclares) {
+  TempDir dir("zip");
+  const std::string body = pattern(300000);
+  struct Case {
+    bool store;
+    std::uint32_t declared;
+    ZipFault fault;
+  };
+  const std::vector<Case> cases = {
+      {false, 100000, ZipFault::longerThanDeclared},
+      {false, 1000, ZipFault::longerThanDeclared},
+      {false, 400000, ZipFault::shorterThanDeclared},
+      {true, 100000, ZipFault::longerThanDeclared},
+      {true, 400000, ZipFault::readFailed},  // libzip finds the stored data ends early
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.store ? "stored" : "deflated") + " declaring " + std::to_string(c.declared));
+    const fs::path p = dir / "lie.zip";
+    ASSERT_TRUE(kh::test::writeZip(p, {{"f1/", ""}, {"f1/m.kmv", body, c.store}}));
+    std::string bytes = kh::test::readWhole(p);
+    ASSERT_EQ(kh::test::patchDeclaredSize(bytes, "f1/m.kmv", c.declared), 2);
+    kh::test::writeWhole(p, bytes);
+    auto reader = openOk(p);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->entries()[1].size, c.declared);
+    std::uint64_t seen = 0;
+    ZipError error;
+    EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t n) { seen += n; return true; }, error, 4096));
+    EXPECT_EQ(error.fault, c.fault) << error.reason;
+    EXPECT_LE(seen, c.declared);
+  }
+}
+
 TEST(ZipReaderUnpack, StreamsInChunksAndStopsWhenTheSinkRefuses) {
   TempDir dir("zip");
   const std::string body = pattern(1000);
   ASSERT_TRUE(kh::test::writeZip(dir / "c.zip", {{"m.kmv", body}}));
   auto reader = openOk(dir / "c.zip");
   ASSERT_TRUE(reader);
-  const ZipEntry& e = reader->entries()[0];
 
-  std::string got, error;
+  std::string got;
+  ZipError error;
   std::size_t calls = 0;
-  ASSERT_TRUE(reader->unpack(e, [&](const char* d, std::size_t n) {
+  ASSERT_TRUE(reader->unpack(0, [&](const char* d, std::size_t n) {
     EXPECT_LE(n, 64u);
     ++calls;
     got.append(d, n);
     return true;
-  }, error, 64)) << error;
+  }, error, 64)) << error.reason;
   EXPECT_EQ(got, body);
   EXPECT_GE(calls, body.size() / 64);
 
   std::size_t seen = 0;
-  EXPECT_FALSE(reader->unpack(e, [&](const char*, std::size_t n) { seen += n; return seen < 200; },
+  EXPECT_FALSE(reader->unpack(0, [&](const char*, std::size_t n) { seen += n; return seen < 200; },
                               error, 100));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.fault, ZipFault::sinkFailed);
   EXPECT_EQ(seen, 200u) << "reading stops at the refusing call";
-
-  // An entry from a different archive (or made up) is refused, not read out of range.
-  ZipEntry madeUp = e;
-  madeUp.index = 99;
-  EXPECT_FALSE(reader->unpack(madeUp, [](const char*, std::size_t) { return true; }, error));
 }
 
-TEST(ZipReaderUnpack, CorruptDataFailsAndLeavesNoFileBehind) {
+TEST(ZipReaderUnpack, CorruptDataFailsWithAReadError) {
   TempDir dir("zip");
   const std::string body = pattern(30000);
   for (bool store : {true, false}) {
@@ -208,37 +311,19 @@ TEST(ZipReaderUnpack, CorruptDataFailsAndLeavesNoFileBehind) {
 
     auto reader = openOk(p);
     ASSERT_TRUE(reader);
-    fs::create_directories(dir / "out/f2");
-    kh::test::writeWhole(dir / "out/f2/o_f2_i1.kmv", "older copy");
-    std::string error;
-    EXPECT_FALSE(reader->unpackToFile(reader->entries()[1], (dir / "out/f2/o_f2_i1.kmv").string(), error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(fs::exists(dir / "out/f2/o_f2_i1.kmv.part"));
-    EXPECT_EQ(kh::test::readWhole(dir / "out/f2/o_f2_i1.kmv"), "older copy")
-        << "a failed unpack must not touch the file already in place";
+    ZipError error;
+    std::uint64_t seen = 0;
+    EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t n) { seen += n; return true; }, error));
+    // Damaged deflated data may also inflate to another length, which is caught first.
+    if (store) {
+      EXPECT_EQ(error.fault, ZipFault::readFailed) << error.reason;
+    } else {
+      EXPECT_TRUE(error.fault == ZipFault::readFailed || error.fault == ZipFault::longerThanDeclared ||
+                  error.fault == ZipFault::shorterThanDeclared)
+          << error.reason;
+    }
+    EXPECT_LE(seen, body.size());
   }
-}
-
-TEST(ZipReaderUnpack, ToFileReplacesCreatesParentsAndRefusesFolders) {
-  TempDir dir("zip");
-  ASSERT_TRUE(kh::test::writeZip(dir / "r.zip", {{"f1/", ""}, {"f1/a.kmv", "new bytes"}}));
-  auto reader = openOk(dir / "r.zip");
-  ASSERT_TRUE(reader);
-  std::string error;
-  const fs::path target = dir / "root/olum/f1/a.kmv";
-  ASSERT_TRUE(reader->unpackToFile(reader->entries()[1], target.string(), error)) << error;
-  EXPECT_EQ(kh::test::readWhole(target), "new bytes");
-  kh::test::writeWhole(target, "something older and longer");
-  ASSERT_TRUE(reader->unpackToFile(reader->entries()[1], target.string(), error)) << error;
-  EXPECT_EQ(kh::test::readWhole(target), "new bytes");
-  EXPECT_FALSE(fs::exists(target.string() + ".part"));
-
-  EXPECT_FALSE(reader->unpackToFile(reader->entries()[0], (dir / "root/dirfile").string(), error));
-  EXPECT_FALSE(fs::exists(dir / "root/dirfile"));
-  EXPECT_FALSE(fs::exists(dir / "root/dirfile.part"));
-
-  // A target that cannot be written (its parent is a file) is an error value.
-  EXPECT_FALSE(reader->unpackToFile(reader->entries()[1], (target / "x").string(), error));
 }
 
 TEST(ZipEntryNames, UnsafeNamesAreRefused) {
@@ -271,22 +356,34 @@ TEST(ZipEntryNames, UnsafeNamesAreRefused) {
   for (const auto& c : cases) EXPECT_EQ(kh::isSafeEntryName(c.name), c.safe) << "'" << c.name << "'";
 }
 
-TEST(ZipEntryNames, ArchiveKeepsHostileNamesAsStored) {
-  // libzip hands such names back unchanged, which is why the check above exists.
+TEST(ZipEntryNames, HostileNamesComeBackAsStoredAndAreRefusedByTheReader) {
+  // libzip hands such names back unchanged (a NUL as a space), which is why they are
+  // judged here, from the stored bytes.
   TempDir dir("zip");
-  const std::vector<std::string> hostile = {"../evil", "/tmp/x", "sub\\..\\..\\x", "f1/../../y"};
+  const std::vector<std::string> hostile = {"../evil", "/tmp/x", "sub\\..\\..\\x", "f1/../../y", "C:evil",
+                                            "f1/aNb.kmv"};
   std::vector<ZipSpec> specs;
   for (const auto& n : hostile) specs.push_back({n, "bad"});
   specs.push_back({"ok.kmv", "fine"});
   ASSERT_TRUE(kh::test::writeZip(dir / "h.zip", specs));
+  std::string bytes = kh::test::readWhole(dir / "h.zip");
+  ASSERT_EQ(kh::test::patchNameByte(bytes, "f1/aNb.kmv", 4, '\0'), 2);
+  kh::test::writeWhole(dir / "h.zip", bytes);
+
   auto reader = openOk(dir / "h.zip");
   ASSERT_TRUE(reader);
   ASSERT_EQ(reader->entries().size(), hostile.size() + 1);
   for (std::size_t i = 0; i < hostile.size(); ++i) {
-    EXPECT_EQ(reader->entries()[i].name, hostile[i]);
-    EXPECT_FALSE(kh::isSafeEntryName(reader->entries()[i].name)) << hostile[i];
+    const ZipEntry& e = reader->entries()[i];
+    if (i + 1 < hostile.size()) EXPECT_EQ(e.name, hostile[i]);
+    else EXPECT_EQ(e.name, "f1/a b.kmv") << "libzip shows the NUL as a space";
+    EXPECT_EQ(e.refusal, ZipFault::unsafeName) << e.name;
+    ZipError error;
+    EXPECT_FALSE(reader->unpack(i, [](const char*, std::size_t) { return true; }, error)) << e.name;
+    EXPECT_EQ(error.fault, ZipFault::unsafeName) << e.name;
   }
-  EXPECT_TRUE(kh::isSafeEntryName(reader->entries().back().name));
+  EXPECT_EQ(reader->entries().back().refusal, ZipFault::none);
+  EXPECT_EQ(unpackAll(*reader, hostile.size()), "fine");
 }
 
 TEST(ZipReaderOpen, DamagedArchivesNeverCrashAndNeverOverrunStatedSizes) {
@@ -310,17 +407,17 @@ TEST(ZipReaderOpen, DamagedArchivesNeverCrashAndNeverOverrunStatedSizes) {
     }
     const fs::path p = dir / "damaged.zip";
     kh::test::writeWhole(p, bytes);
-    std::string error;
+    ZipError error;
     auto reader = ZipReader::open(p.string(), error);
     if (!reader) {
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(error.reason.empty());
       continue;
     }
     ++opened;
     for (const auto& e : reader->entries()) {
-      if (e.isDirectory) continue;
+      if (e.isDirectory || e.refusal != ZipFault::none) continue;
       std::uint64_t got = 0;
-      if (!reader->unpack(e, [&](const char*, std::size_t n) { got += n; return true; }, error, 512))
+      if (!reader->unpack(e.index, [&](const char*, std::size_t n) { got += n; return true; }, error, 512))
         ++failedUnpacks;
       EXPECT_LE(got, e.size) << "round " << round << " entry " << e.name;
     }
