@@ -5,7 +5,7 @@ namespace kh {
 ContentSubsystem::ContentSubsystem(Platform& p, ShellCalls& shell, const ContentRoot& root, const LessonIdFields& ids)
     : rows_(p.stage),
       messages_(p.stage, p.loop),
-      installs_(p.loop),
+      installs_(p.worker),
       downloads_(p, root, ids, rows_, messages_, installs_),
       startup_(p, root, installs_),
       books_(p, shell, root, rows_) {}

@@ -45,7 +45,7 @@ class ContentSubsystem : public FieldSource {
  private:
   LessonRows rows_;
   MessageBox messages_;
-  InstallQueue installs_;  // outlives the downloads and packages whose results it hands back
+  InstallQueue installs_;
   LessonDownloads downloads_;
   StartupPackages startup_;
   BookScreens books_;

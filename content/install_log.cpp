@@ -2,24 +2,24 @@
 
 namespace kh {
 
-void logUnpack(DebugLog& log, const UnpackResult& result) {
-  for (const UnpackEvent& e : result.events) {
+void logInstall(DebugLog& log, const InstallOutcome& outcome) {
+  for (const InstallEvent& e : outcome.events) {
     switch (e.kind) {
-      case UnpackEvent::Kind::Directory:
+      case InstallEvent::Kind::directory:
         log.trace("DIR  ---> " + e.name);
         break;
-      case UnpackEvent::Kind::File:
+      case InstallEvent::Kind::file:
         log.trace("FILE ---> " + e.name + " (" + std::to_string(e.ratePercent) + "%)");
         break;
-      case UnpackEvent::Kind::Skipped:
-        log.trace("SKIPPED ---> " + e.name + " (" + e.reason + ")");
+      case InstallEvent::Kind::skipped:
+        log.trace("SKIPPED ---> " + e.name + " (" + (e.reason.empty() ? toString(e.why) : e.reason) + ")");
         break;
-      case UnpackEvent::Kind::Placed:
+      case InstallEvent::Kind::placed:
         log.trace("IN PLACE ---> " + e.name);
         break;
     }
   }
-  if (!result.note.empty()) log.trace("LOG ERROR: " + result.note);
+  if (!outcome.note.empty()) log.trace("LOG ERROR: " + outcome.note);
 }
 
 }  // namespace kh

@@ -1,83 +1,63 @@
-// Installs of packages, one at a time in the order they arrive, on one background thread,
-// so the event thread keeps drawing frames while a package is unpacked and two installs
-// never interleave their disk work. A job is given only paths and options; its result is
-// handed back on the event thread, where app state changes.
-//
-// The queue stands in front of the loop's I/O source (the network) and passes every wait
-// on to it: the loop's settle() therefore waits for installs in flight as it waits for
-// transfers, and results are delivered as loop events from the loop's own thread.
+// Installs of packages, one at a time in the order they arrive, on the platform's
+// background worker, so the event thread keeps drawing frames while a package is unpacked
+// and two installs never interleave their disk work. The unpacking is the platform's
+// staged all-or-nothing install job (platform/zip_install.h); a job is given only paths and
+// options, and its outcome is handed back on the event thread, where app state changes.
 #pragma once
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "content/package_unpack.h"
-#include "platform/event_loop.h"
+#include "platform/worker.h"
+#include "platform/zip_install.h"
 
 namespace kh {
 
-struct InstallJob {
+struct PackageInstall {
   std::filesystem::path download;  // the finished download (or the zip itself, to resume one)
   std::filesystem::path zip;       // where the package lies while it is unpacked; deleted after
   std::filesystem::path target;    // the folder its entries go into
-  UnpackOptions options;
+  InstallOptions options;          // onEvent is the queue's own
 };
 
-class InstallQueue : public IoSource {
- public:
-  using Done = std::function<void(const UnpackResult&)>;
+struct InstallOutcome {
+  InstallResult result;
+  std::vector<InstallEvent> events;  // in the order the job reported them
+  std::string note;                  // on success, something left behind (a zip not deleted)
+  bool ok() const { return result.ok; }
+};
 
-  // The loop must outlive the queue.
-  explicit InstallQueue(EventLoop& loop);
-  // The running job is cancelled (it cleans up after itself, leaving its zip to be
-  // resumed or replaced), jobs not started are dropped, results not delivered are dropped.
-  ~InstallQueue() override;
+class InstallQueue {
+ public:
+  using Done = std::function<void(const InstallOutcome&)>;
+
+  // The worker must outlive the queue.
+  explicit InstallQueue(Worker& worker) : worker_(worker) {}
+  // The running job stops at its next entry and cleans up after itself, leaving its zip to
+  // be resumed or replaced; jobs not started do nothing; outcomes not delivered are dropped.
+  ~InstallQueue();
   InstallQueue(const InstallQueue&) = delete;
   InstallQueue& operator=(const InstallQueue&) = delete;
 
   // Called on the loop's thread. The job first moves `download` to `zip` (replacing an
   // older file), unpacks `zip` into `target` and deletes it. On a failure other than a
-  // cancel, the zip and the download are deleted too: nothing of a bad package stays.
-  // `done` runs later on the loop's thread.
-  void add(InstallJob job, Done done);
-  // Jobs queued, running, or finished and not yet delivered.
+  // cancel the zip is deleted too: nothing of a bad package stays. `done` runs later on
+  // the loop's thread.
+  void add(PackageInstall job, Done done);
+  // Jobs queued or running whose outcome has not been delivered.
   std::size_t inFlight() const { return inFlight_; }
 
-  bool busy() const override;
-  void waitAndProcess(int maxWaitMs) override;
-
  private:
-  struct Task {
-    std::uint64_t id;
-    InstallJob job;
-    UnpackResult result;
-  };
-  void work();
-  static UnpackResult install(const InstallJob& job, const std::atomic<bool>& stop,
-                              std::shared_ptr<PackageUnpack>& running, std::mutex& m);
-  void deliver();
+  static InstallOutcome install(const PackageInstall& job, const std::atomic<bool>& stop);
 
-  EventLoop& loop_;
-  IoSource* inner_;
-  std::map<std::uint64_t, Done> done_;  // loop thread only
-  std::uint64_t nextId_ = 1;
-  std::size_t inFlight_ = 0;            // loop thread only
+  Worker& worker_;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;     // jobs for the worker
-  std::condition_variable finished_; // results for the loop
-  std::deque<Task> queue_;
-  std::deque<Task> results_;
-  std::shared_ptr<PackageUnpack> running_;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  std::size_t inFlight_ = 0;
 };
 
 }  // namespace kh

@@ -78,28 +78,28 @@ void LessonDownloads::onComplete(std::uint64_t key, const std::string& path) {
   if (it == downloads_.end()) return;
   Download& d = it->second;
   p_.log.trace("The file is written.");
-  InstallJob job;
+  PackageInstall job;
   job.download = path;
   job.zip = d.zip;
   job.target = root_.resolve(d.folder);
   if (!d.topLevel.empty()) job.options.requiredTopLevel = {d.topLevel};
   // The progress control stays shown (its bar full) until the install is done.
-  installs_.add(std::move(job), [this, key](const UnpackResult& r) { onInstalled(key, r); });
+  installs_.add(std::move(job), [this, key](const InstallOutcome& r) { onInstalled(key, r); });
 }
 
-void LessonDownloads::onInstalled(std::uint64_t key, const UnpackResult& result) {
+void LessonDownloads::onInstalled(std::uint64_t key, const InstallOutcome& result) {
   auto it = downloads_.find(key);
   if (it == downloads_.end()) return;
   const int id = it->second.id;
   downloads_.erase(it);
-  logUnpack(p_.log, result);
-  if (result.ok) {
+  logInstall(p_.log, result);
+  if (result.ok()) {
     rows_.progSwitchAll(id, false);
     return;
   }
   // A package that cannot be opened or unpacked is gone with its staging; the row is
   // Missing again and a new tap starts over.
-  p_.log.trace("An error occured: " + result.error);
+  p_.log.trace("An error occured: " + result.result.error.reason);
   rows_.dlSwitchAll(id, true);
   rows_.progSwitchAll(id, false);
   messages_.showFor(downloadFailedText());

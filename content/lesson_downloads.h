@@ -56,7 +56,7 @@ class LessonDownloads {
   void onReport(std::uint64_t key, bool reachable, const std::string& url);
   void onFailure(std::uint64_t key, const std::string& error);
   void onComplete(std::uint64_t key, const std::string& path);
-  void onInstalled(std::uint64_t key, const UnpackResult& result);
+  void onInstalled(std::uint64_t key, const InstallOutcome& result);
 
   Platform& p_;
   const ContentRoot& root_;

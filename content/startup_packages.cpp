@@ -5,7 +5,7 @@
 #include "content/download_files.h"
 #include "content/install_log.h"
 #include "content/lesson_rows.h"
-#include "content/package_unpack.h"
+#include "platform/zip_install.h"
 
 namespace kh {
 
@@ -40,7 +40,7 @@ void StartupPackages::mainMenuStep() {
     // left behind (staging folders, download files) goes.
     swept_ = true;
     const fs::path base = p_.paths.storage / root_.baseDir();
-    UnpackSweep sweep = sweepUnpackStaging(base);
+    SweepResult sweep = sweepStaging(base);
     const int downloads = sweepDownloadLeftovers(base);
     if (sweep.removed || sweep.restored || downloads)
       p_.log.trace("swept " + std::to_string(sweep.removed) + " staging folders, restored " +
@@ -130,22 +130,22 @@ void StartupPackages::unzipFile(const std::string& zip) {
 }
 
 void StartupPackages::install(const std::string& zipFileName, const fs::path& download, bool resumed) {
-  InstallJob job;
+  PackageInstall job;
   job.download = download;
   job.zip = root_.resolve(zipFileName);
   job.target = p_.paths.storage / root_.baseDir();
   job.options.requiredTopLevel = {stemOf(zipFileName)};
   installing_.insert(zipFileName);
-  installs_.add(std::move(job), [this, zipFileName, resumed](const UnpackResult& r) {
+  installs_.add(std::move(job), [this, zipFileName, resumed](const InstallOutcome& r) {
     onInstalled(zipFileName, resumed, r);
   });
 }
 
-void StartupPackages::onInstalled(const std::string& zipFileName, bool resumed, const UnpackResult& result) {
+void StartupPackages::onInstalled(const std::string& zipFileName, bool resumed, const InstallOutcome& result) {
   if (auto it = installing_.find(zipFileName); it != installing_.end()) installing_.erase(it);
-  logUnpack(p_.log, result);
-  if (!result.ok) {
-    p_.log.trace("LOG ERROR: " + zipFileName + ": " + result.error);
+  logInstall(p_.log, result);
+  if (!result.ok()) {
+    p_.log.trace("LOG ERROR: " + zipFileName + ": " + result.result.error.reason);
     // The zip is gone with the bad package. One left behind by a cut-off run is fetched
     // again; a fresh download that cannot be installed ends the chain here (a package
     // without its top folder would otherwise be fetched again and again).
@@ -169,7 +169,6 @@ void StartupPackages::showFailure() {
 
 void StartupPackages::registerHandlers(HandlerRegistry& h) {
   h.add("onNetworkChange", [this] { onNetworkChange(); });
-  h.add("startupPackageStep", [this] { mainMenuStep(); });
 }
 
 void StartupPackages::declaredNames(std::vector<std::string>& out) {

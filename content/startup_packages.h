@@ -58,7 +58,7 @@ class StartupPackages : public FieldSource {
  private:
   void startMissing();
   void install(const std::string& zipFileName, const std::filesystem::path& download, bool resumed);
-  void onInstalled(const std::string& zipFileName, bool resumed, const UnpackResult& result);
+  void onInstalled(const std::string& zipFileName, bool resumed, const InstallOutcome& result);
   std::string packageUrl(const std::string& zipFileName) const;
   // The panel's parts on the display, or nullptr (the main menu is not shown).
   Control* panel(const char* part = nullptr) const;

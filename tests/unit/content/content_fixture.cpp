@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "content/download_files.h"
-#include "content/package_unpack.h"
+#include "platform/zip_install.h"
 
 namespace kh::test {
 
@@ -68,8 +68,7 @@ std::vector<std::string> leftovers(const fs::path& root) {
   if (!fs::exists(root, ec)) return out;
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(kUnpackStagingPrefix, 0) == 0 || isDownloadFileName(name) ||
-        (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0))
+    if (name.rfind(kStagingPrefix, 0) == 0 || isDownloadFileName(name) || name.find(".part") != std::string::npos)
       out.push_back(fs::relative(it->path(), root).string());
   }
   return out;

@@ -1,6 +1,6 @@
-// Unpacking a package all or nothing: sliced steps, replacing an installed lesson, the
-// sweep of a cut-off run, cancelling, and a kill at chosen moments of a real child process
-// followed by a restart of the content subsystem that reaches a clean row.
+// A kill at chosen moments of a real child process that unpacks a package, followed by a
+// restart of the content subsystem: the row is clean (Missing, or the lesson complete), the
+// leftovers are swept, and a new tap or the next main-menu entry completes the install.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "content/package_unpack.h"
+#include "platform/zip_install.h"
 #include "content_fixture.h"
 
 extern char** environ;
@@ -30,88 +30,11 @@ std::vector<ZipItem> lessonPackage(const std::string& folder, int files, char fi
 }
 
 std::map<std::string, std::string> treeOf(const fs::path& dir) {
+  if (!fs::exists(dir)) return {};
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir))
     out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? readBytes(e.path()) : "<dir>";
   return out;
-}
-
-TEST(PackageUnpack, SlicedStepsMakeTheSameTreeAsOneRun) {
-  TempDir tmp("kh-unpack");
-  writeZip(tmp / "f1.zip", lessonPackage("f1", 12));
-  PackageUnpack whole(tmp / "f1.zip", tmp / "a", {{"f1"}});
-  ASSERT_TRUE(whole.run().ok) << whole.result().error;
-  PackageUnpack sliced(tmp / "f1.zip", tmp / "b", {{"f1"}});
-  int steps = 0;
-  while (!sliced.step({1, std::nullopt})) {
-    ++steps;
-    if (sliced.result().written < 13) {
-      ASSERT_FALSE(fs::exists(tmp / "b" / "f1")) << "nothing is in place before every entry is written";
-    }
-  }
-  EXPECT_GE(steps, 13) << "one entry per step at the smallest budget";
-  ASSERT_TRUE(sliced.result().ok) << sliced.result().error;
-  EXPECT_EQ(treeOf(tmp / "a"), treeOf(tmp / "b"));
-  EXPECT_EQ(sliced.result().installed, std::vector<std::string>{"f1"});
-  EXPECT_EQ(sliced.result().entries, 13u);
-  EXPECT_EQ(sliced.result().written, 13u);
-  EXPECT_EQ(leftovers(tmp.path()), std::vector<std::string>{});
-}
-
-TEST(PackageUnpack, ReplacesAnInstalledLessonWhole) {
-  TempDir tmp("kh-unpack");
-  writeZip(tmp / "f1.zip", lessonPackage("f1", 2, 'n'));
-  writeBytes(tmp / "olum" / "f1" / "old.kmv", "old");
-  writeBytes(tmp / "olum" / "f1" / "m1.kmv", "old m1");
-  PackageUnpack job(tmp / "f1.zip", tmp / "olum", {{"f1"}});
-  ASSERT_TRUE(job.run().ok) << job.result().error;
-  EXPECT_FALSE(fs::exists(tmp / "olum" / "f1" / "old.kmv")) << "the old folder went as a whole";
-  EXPECT_EQ(readBytes(tmp / "olum" / "f1" / "m1.kmv"), std::string(64 * 1024, 'n') + "1");
-  EXPECT_EQ(leftovers(tmp.path()), std::vector<std::string>{});
-}
-
-TEST(PackageUnpack, CancelledOrFailedLeavesTheTargetAsItWas) {
-  TempDir tmp("kh-unpack");
-  writeZip(tmp / "f1.zip", lessonPackage("f1", 6));
-  writeBytes(tmp / "t" / "keep.txt", "keep");
-  {
-    PackageUnpack job(tmp / "f1.zip", tmp / "t", {{"f1"}});
-    job.step({1, std::nullopt});
-    job.step({1, std::nullopt});
-    ASSERT_FALSE(job.stagingFolder().empty());
-    job.cancel();
-    EXPECT_TRUE(job.step());
-    EXPECT_FALSE(job.result().ok);
-    EXPECT_FALSE(fs::exists(job.stagingFolder()));
-  }
-  {
-    PackageUnpack job(tmp / "f1.zip", tmp / "t", {{"f1"}});
-    job.step({1, std::nullopt});
-  }  // dropped unfinished
-  PackageUnpack missing(tmp / "f1.zip", tmp / "t", {{"f2"}});
-  EXPECT_FALSE(missing.run().ok);
-  EXPECT_EQ(missing.result().error, "the package has no f2");
-  EXPECT_EQ(treeOf(tmp / "t"), (std::map<std::string, std::string>{{"keep.txt", "keep"}}));
-}
-
-TEST(PackageUnpack, SweepPutsBackWhatWasMovedAsideAndRemovesStaging) {
-  TempDir tmp("kh-unpack");
-  // Killed between moving the old f1 aside and moving the new one in.
-  writeBytes(tmp / "olum" / ".staging-f1.zip-aaaaaa" / "aside" / "f1" / "a.kmv", "old");
-  writeBytes(tmp / "olum" / ".staging-f1.zip-aaaaaa" / "tree" / "f1" / "a.kmv", "new");
-  // Killed after the new f2 was in place: the old one goes with the staging folder.
-  writeBytes(tmp / "olum" / "f2" / "a.kmv", "new");
-  writeBytes(tmp / "olum" / ".staging-f2.zip-bbbbbb" / "aside" / "f2" / "a.kmv", "old");
-  // A symbolic link is never followed.
-  fs::create_directories(tmp / "elsewhere" / ".staging-x.zip-cccccc");
-  fs::create_symlink(tmp / "elsewhere", tmp / "olum" / "link");
-  UnpackSweep s = sweepUnpackStaging(tmp / "olum");
-  EXPECT_EQ(s.removed, 2);
-  EXPECT_EQ(s.restored, 1);
-  EXPECT_TRUE(s.errors.empty());
-  EXPECT_EQ(readBytes(tmp / "olum" / "f1" / "a.kmv"), "old");
-  EXPECT_EQ(readBytes(tmp / "olum" / "f2" / "a.kmv"), "new");
-  EXPECT_TRUE(fs::exists(tmp / "elsewhere" / ".staging-x.zip-cccccc"));
 }
 
 // ---- a kill at a chosen moment of a child process
@@ -125,7 +48,9 @@ const bool kRunAsChild = [] {
   const char* top = std::getenv("KH_UNPACK_TOP");
   const char* steps = std::getenv("KH_UNPACK_STEPS");
   if (!archive || !target || !top || !steps) return false;
-  auto* job = new PackageUnpack(archive, target, {{top}});  // never destroyed: the kill ends it
+  InstallOptions options;
+  options.requiredTopLevel = {top};
+  auto* job = new ZipInstallJob(archive, target, options);  // never destroyed: the kill ends it
   for (int i = 0, n = std::atoi(steps); i < n && !job->step({1, std::nullopt}); ++i) {
   }
   std::printf("\nready %d\n", job->done() ? 1 : 0);
