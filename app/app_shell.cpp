@@ -109,7 +109,6 @@ std::vector<std::string> AppShell::names() const {
   out.emplace_back("screen");
   out.emplace_back("position");
   for (const FieldSource* s : fieldSources()) s->fieldNames(out);
-  content_.declaredNames(out);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

@@ -76,11 +76,8 @@ void BookScreens::registerHandlers(HandlerRegistry& h) {
     const Lesson* lesson = &l;
     h.add(l.tapHandlerName(), [this, lesson] { tileTapped(*lesson); });
   }
-}
-
-void BookScreens::declaredNames(std::vector<std::string>& out) {
   for (const Book& b : books())
-    for (const char* op : {"file_switch", "checkFile", "dl_switch", "prog_switch"}) out.push_back(b.operationName(op));
+    for (const char* op : {"file_switch", "checkFile", "dl_switch", "prog_switch"}) h.declare(b.operationName(op));
 }
 
 std::optional<std::string> BookScreens::field(const std::string& name) const {

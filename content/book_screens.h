@@ -39,10 +39,9 @@ class BookScreens : public FieldSource {
   // A lesson tile's tap.
   void tileTapped(const Lesson& lesson);
 
+  // <code>_load and the tile taps, and the names that take arguments (declared:
+  // <code>_file_switch, <code>_checkFile, <code>_dl_switch, <code>_prog_switch).
   void registerHandlers(HandlerRegistry& handlers);
-  // Names that take arguments (listed, not callable by name): <code>_file_switch,
-  // <code>_checkFile, <code>_dl_switch, <code>_prog_switch.
-  static void declaredNames(std::vector<std::string>& out);
   // <code>_id: the ids set on the last entry, "411,412,..."; "" before the first.
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;

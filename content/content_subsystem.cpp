@@ -18,12 +18,6 @@ void ContentSubsystem::registerHandlers(HandlerRegistry& h) {
 
 void ContentSubsystem::bindSetups(Timeline& t) { books_.bindSetups(t); }
 
-void ContentSubsystem::declaredNames(std::vector<std::string>& out) const {
-  LessonDownloads::declaredNames(out);
-  StartupPackages::declaredNames(out);
-  BookScreens::declaredNames(out);
-}
-
 std::optional<std::string> ContentSubsystem::field(const std::string& name) const {
   if (auto v = startup_.field(name)) return v;
   return books_.field(name);

@@ -28,9 +28,6 @@ class ContentSubsystem : public FieldSource {
   void registerHandlers(HandlerRegistry& handlers);
   // The set-ups of the eight book screens.
   void bindSetups(Timeline& timeline);
-  // Names of the subsystem's operations that take arguments, so that every name can be
-  // listed (`kahkeshan --names`); they are called directly, not through the registry.
-  void declaredNames(std::vector<std::string>& out) const;
 
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;

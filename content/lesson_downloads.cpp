@@ -110,11 +110,8 @@ void LessonDownloads::registerHandlers(HandlerRegistry& h) {
     const Lesson* lesson = &l;
     h.add(l.downloadHandlerName(), [this, lesson] { downloadLesson(*lesson); });
   }
-}
-
-void LessonDownloads::declaredNames(std::vector<std::string>& out) {
-  out.emplace_back("startDownload");
-  out.emplace_back("showMsg");
+  h.declare("startDownload");
+  h.declare("showMsg");
 }
 
 }  // namespace kh

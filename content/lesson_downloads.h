@@ -41,9 +41,9 @@ class LessonDownloads {
   // Probes, transfers and installs of this subsystem still in flight.
   std::size_t inFlight() const { return downloads_.size(); }
 
+  // The download handlers, and the names that take arguments (declared, so every name can
+  // be listed; they are called directly): startDownload, showMsg.
   void registerHandlers(HandlerRegistry& handlers);
-  // Names that take arguments (listed, not callable by name): startDownload, showMsg.
-  static void declaredNames(std::vector<std::string>& out);
 
  private:
   struct Download {

@@ -169,11 +169,8 @@ void StartupPackages::showFailure() {
 
 void StartupPackages::registerHandlers(HandlerRegistry& h) {
   h.add("onNetworkChange", [this] { onNetworkChange(); });
-}
-
-void StartupPackages::declaredNames(std::vector<std::string>& out) {
-  out.emplace_back("contentDownload");
-  out.emplace_back("unzipFile");
+  h.declare("contentDownload");
+  h.declare("unzipFile");
 }
 
 std::optional<std::string> StartupPackages::field(const std::string& name) const {

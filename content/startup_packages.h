@@ -49,9 +49,9 @@ class StartupPackages : public FieldSource {
   // Transfers and installs of the start-up packages in flight.
   std::size_t inFlight() const { return transfers_.size() + installing_.size(); }
 
+  // onNetworkChange, and the names that take arguments (declared: contentDownload,
+  // unzipFile).
   void registerHandlers(HandlerRegistry& handlers);
-  // Names that take arguments (listed, not callable by name): contentDownload, unzipFile.
-  static void declaredNames(std::vector<std::string>& out);
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;
 
