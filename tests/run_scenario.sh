@@ -37,6 +37,7 @@ done <"$scenario"
 # prefix, run as the current user in the foreground; a port that is taken is tried again.
 start_nginx() {
   local here conf port tries code
+  command -v nginx >/dev/null || { echo "nginx is not installed (scripts/install-deps.sh installs it)"; exit 1; }
   here=$(cd "$(dirname "$0")/.." && pwd)
   mkdir -p "$STORAGE.nginx/temp"
   for tries in 1 2 3 4 5 6 7 8; do
