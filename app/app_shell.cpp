@@ -10,6 +10,7 @@ AppShell::AppShell(Platform& platform)
     : p_(platform),
       store_(platform.log, platform.paths.appDir, platform.paths.storage),
       contentRoot_(platform.paths.storage),
+      content_(platform, *this, contentRoot_, lessonIds_),
       player_(platform, *this),
       grading_(platform, player_, store_),
       lessonScreens_(platform, grading_, store_),
@@ -28,6 +29,7 @@ void AppShell::bindSetups() {
   t.setSetup(2, [this] { setupPosition2(); });
   t.setSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
   t.setSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
+  content_.bindSetups(t);
   // Book screens, lesson screens and their later pages, and the report card bind their
   // back control; their own behaviour is added by their subsystems. A position without a
   // label of its own belongs to the screen of the nearest label before it.
@@ -49,6 +51,7 @@ void AppShell::registerHandlers() {
   store_.registerHandlers(h);
   player_.registerHandlers(h);
   startup_.registerHandlers(h);
+  content_.registerHandlers(h);
   menu_.registerHandlers(h);
   report_.registerHandlers(h);
 }
@@ -56,12 +59,9 @@ void AppShell::registerHandlers() {
 MainMenu::Content AppShell::menuContent() {
   MainMenu::Content c;
   // Both start-up folders in place and neither zip left: the start-up packages are ready.
-  c.ready = [this] {
-    if (!contentRoot_.isSet()) return false;
-    auto at = [this](const std::string& rel) { return p_.paths.storage / rel; };
-    return files::isDirectory(at(contentRoot_.tashvigh())) && files::isDirectory(at(contentRoot_.tizer())) &&
-           !files::exists(at(contentRoot_.tashvighZip())) && !files::exists(at(contentRoot_.tizerZip()));
-  };
+  c.ready = [this] { return content_.startup().contentReady(); };
+  // After the database is opened and before the planets are built.
+  c.entryStep = [this] { content_.startup().mainMenuStep(); };
   return c;
 }
 
@@ -93,7 +93,7 @@ void AppShell::frameTick() {
 }
 
 std::vector<const FieldSource*> AppShell::fieldSources() const {
-  return {&menu_, &startup_, &store_, &lessonIds_, &contentRoot_, &player_, &grading_, &lessonScreens_};
+  return {&menu_, &startup_, &store_, &lessonIds_, &contentRoot_, &content_, &player_, &grading_, &lessonScreens_};
 }
 
 std::optional<std::string> AppShell::field(const std::string& name) const {

@@ -12,6 +12,7 @@
 #include "app/main_menu.h"
 #include "app/startup.h"
 #include "content/content_root.h"
+#include "content/content_subsystem.h"
 #include "content/lesson_id_fields.h"
 #include "lessons/grading.h"
 #include "lessons/lesson_screens.h"
@@ -46,7 +47,7 @@ class AppShell : public ShellCalls {
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
   void gotobacksatage(const std::string& label) override;
   void leaveMainMenu() override;
-  void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label);
+  void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
   void back_Clicked();
   void onKey(KeyEvent& event);
   void home_Clicked() override;
@@ -60,6 +61,7 @@ class AppShell : public ShellCalls {
   MainMenu& mainMenu() { return menu_; }
   Player& player() { return player_; }
   Grading& grading() { return grading_; }
+  ContentSubsystem& content() { return content_; }
 
  private:
   void bindSetups();
@@ -75,6 +77,7 @@ class AppShell : public ShellCalls {
   ScoreStore store_;
   LessonIdFields lessonIds_;
   ContentRoot contentRoot_;
+  ContentSubsystem content_;
   Player player_;
   Grading grading_;
   LessonScreens lessonScreens_;

@@ -53,6 +53,9 @@ std::vector<Lesson> makeLessons(const std::vector<Book>& books) {
 
 std::string Book::screenLabel() const { return "PLANET" + std::to_string(planet); }
 std::string Book::idListName() const { return std::string(code) + "_id"; }
+std::string Book::operationName(std::string_view operation) const {
+  return std::string(code) + "_" + std::string(operation);
+}
 
 std::string Lesson::idField() const { return std::string(book->code) + "_" + std::to_string(number); }
 
@@ -101,14 +104,18 @@ std::string Lesson::zipPath(const std::string& movieExt) const {
   return packageFolder() + "/" + packageFileName(movieExt);
 }
 
-std::string Lesson::presencePath(const std::string& movieExt) const {
+std::string Lesson::packageTopLevel(const std::string& movieExt) const {
   switch (kind) {
     case LessonKind::LessonFolder:
     case LessonKind::NamedQoran:
-      return packageFolder() + "/" + lessonFolderName();
+      return lessonFolderName();
     default:
-      return packageFolder() + "/" + movieName() + movieExt;
+      return movieName() + movieExt;
   }
+}
+
+std::string Lesson::presencePath(const std::string& movieExt) const {
+  return packageFolder() + "/" + packageTopLevel(movieExt);
 }
 
 std::optional<std::string> Lesson::screenLabel() const {
@@ -187,6 +194,36 @@ std::vector<int> orderedLessonIds(const Book& book) {
   for (const Lesson* l : lessonsOfBook(book))
     if (l->kind != LessonKind::NamedQoran && l->kind != LessonKind::Poem) out.push_back(l->id);
   return out;
+}
+
+std::vector<int> loadedLessonIds(const Book& book) {
+  std::vector<int> out = orderedLessonIds(book);
+  for (const Lesson* l : lessonsOfBook(book))
+    if (l->kind == LessonKind::NamedQoran || l->kind == LessonKind::Poem) out.push_back(l->id);
+  return out;
+}
+
+const std::vector<const Book*>& switchOrder() {
+  static const std::vector<const Book*> order = [] {
+    std::vector<const Book*> out;
+    for (std::string_view code : {"mo", "o", "qu", "ri", "di", "fa", "sh", "gh"}) out.push_back(findBookByCode(code));
+    return out;
+  }();
+  return order;
+}
+
+std::string StartupPackage::zipFileName() const { return std::string(folder) + ".zip"; }
+std::string StartupPackage::urlPath() const { return std::string(kContentUrlPrefix) + zipFileName(); }
+
+const std::vector<StartupPackage>& startupPackages() {
+  static const std::vector<StartupPackage> table = {{"tashvigh"}, {"tizer"}};
+  return table;
+}
+
+const StartupPackage* findStartupPackage(std::string_view zipFileName) {
+  for (const auto& p : startupPackages())
+    if (p.zipFileName() == zipFileName) return &p;
+  return nullptr;
 }
 
 }  // namespace kh

@@ -27,6 +27,8 @@ struct Book {
 
   std::string screenLabel() const;   // "PLANET<planet>"
   std::string idListName() const;    // "<code>_id", e.g. "o_id"
+  // A per-book operation: "<code>_<operation>" ("o_load", "qu_dl_switch", "gh_checkFile").
+  std::string operationName(std::string_view operation) const;
 };
 
 struct Lesson {
@@ -54,6 +56,16 @@ struct Lesson {
   std::string downloadHandlerName() const; // "o_f1_download", "f_f14_download", ...
   std::string downloadButtonName() const;  // "dl_<id>"
   std::string progressControlName() const; // "prog_<id>"
+  // The one top-level item the package puts into its package folder: the lesson folder
+  // ("f2", "vozu") or the movie file ("sh_f10_a1.kmv"). Its path is the presence path.
+  std::string packageTopLevel(const std::string& movieExt) const;
+};
+
+// The two start-up packages, unpacked straight into the content root.
+struct StartupPackage {
+  std::string_view folder;  // "tashvigh", "tizer": the top folder the package must hold
+  std::string zipFileName() const;  // "tashvigh.zip"
+  std::string urlPath() const;      // "/korvane/zir04/tashvigh.zip"
 };
 
 // The URL prefix of every package on the content server.
@@ -77,5 +89,15 @@ bool bookOwnsLesson(const Book& book, int id);
 // The book's ordered id list (o_id, qu_id, ...): its lesson ids without the named qoran
 // lessons and the poems.
 std::vector<int> orderedLessonIds(const Book& book);
+// The rows <code>_load refreshes: the ordered ids, then qoran's 4616 and 4617 or olum's
+// poems 4115..4117 (every lesson of the book).
+std::vector<int> loadedLessonIds(const Book& book);
+// The order in which a caller holding only a lesson id offers it to the books' row
+// switches: mo, o, qu, ri, di, fa, sh, gh.
+const std::vector<const Book*>& switchOrder();
+
+// tashvigh first, then tizer (the order of the start-up chain).
+const std::vector<StartupPackage>& startupPackages();
+const StartupPackage* findStartupPackage(std::string_view zipFileName);
 
 }  // namespace kh

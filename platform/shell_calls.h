@@ -1,16 +1,21 @@
-// What a subsystem asks of the controller: moving between screens, the current screen
-// label, the back rule and leaving the main menu. The controller implements it; the
-// subsystems beneath it see only this.
+// What a subsystem asks of the controller: moving between screens, the guarded jump into
+// a lesson, the current screen label, the back rule and leaving the main menu. The
+// controller implements it; the subsystems beneath it see only this.
 #pragma once
 #include <string>
 
 namespace kh {
+
+class Control;
 
 class ShellCalls {
  public:
   virtual ~ShellCalls() = default;
   // Jumps to a screen label and stands still there; its set-up runs.
   virtual void tarnsationfxto(const std::string& label) = 0;
+  // Jumps to a lesson's screen only when its download button and progress control are
+  // both hidden (the lesson is present and no download of it runs).
+  virtual void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) = 0;
   virtual std::string currentLabel() const = 0;
   // The back rule applied to a label.
   virtual void gotobacksatage(const std::string& label) = 0;

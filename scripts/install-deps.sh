@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  nginx
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 # Usage: run_scenario.sh APP SERVER BUILD_DIR FILE.scn
 # Directives in the scenario file (lines starting with "#!"):
 #   #!server off            start no server (every server address refuses connections)
+#   #!server nginx          serve the same folder with nginx and deploy/nginx.conf instead
+#                           of the development server (no fault injection there)
 #   #!server-args ARGS...   extra arguments for the server (fault injection)
 #   #!setup COMMAND...      a shell command run before the app, with STORAGE, APPDIR,
 #                           STUDIO, BUILD and SERVER_ROOT set
@@ -15,24 +17,69 @@ export SERVER_ROOT=$build/sample-content
 server_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  if [ -n "${nginx_pid:-}" ]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
   rm -rf "$STORAGE" "$STORAGE".*
 }
 trap cleanup EXIT
 
 server_on=1
+server_kind=dev
 server_args=()
 app_sets=()
 while IFS= read -r line; do
   case "$line" in
     "#!server off"*) server_on=0 ;;
+    "#!server nginx"*) server_kind=nginx ;;
     "#!server-args "*) read -r -a extra <<<"${line#\#!server-args }"; server_args+=("${extra[@]}") ;;
     "#!setup "*) (cd "$STORAGE" && bash -c "${line#\#!setup }") ;;
     "#!set "*) app_sets+=(--set "$(eval "echo \"${line#\#!set }\"")") ;;
   esac
 done <"$scenario"
 
+# nginx with the deployment's own configuration, its paths and port moved into a temporary
+# prefix, run as the current user in the foreground; a port that is taken is tried again.
+start_nginx() {
+  local here conf port tries code
+  command -v nginx >/dev/null || { echo "nginx is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+  here=$(cd "$(dirname "$0")/.." && pwd)
+  mkdir -p "$STORAGE.nginx/temp"
+  for tries in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + RANDOM % 40000))
+    conf=$STORAGE.nginx/nginx.conf
+    sed -e "s|/run/nginx-kahkeshan.pid|$STORAGE.nginx/nginx.pid|" \
+        -e "s|/var/log/nginx/kahkeshan-|$STORAGE.nginx/|" \
+        -e "s|/var/lib/nginx/|$STORAGE.nginx/temp/|" \
+        -e "s|listen 443 ssl;|listen 127.0.0.1:$port ssl;|" \
+        -e "s|/etc/kahkeshan/tls/|$build/certs/|" \
+        -e "s|root /srv/kahkeshan/content;|root $SERVER_ROOT;|" \
+        "$here/deploy/nginx.conf" >"$conf"
+    nginx -p "$STORAGE.nginx" -e "$STORAGE.nginx/error.log" -c "$conf" -g 'daemon off; master_process off;' \
+      >>"$STORAGE.nginx/out.log" 2>&1 &
+    nginx_pid=$!
+    for _ in $(seq 1 50); do
+      kill -0 "$nginx_pid" 2>/dev/null || break
+      code=$(curl -s -o /dev/null -w '%{http_code}' --cacert "$build/certs/ca.pem" "https://127.0.0.1:$port/" || true)
+      if [ "$code" = 204 ]; then
+        # Byte ranges are on.
+        code=$(curl -s -o /dev/null -w '%{http_code}' -r 0-15 --cacert "$build/certs/ca.pem" \
+          "https://127.0.0.1:$port/korvane/zir04/tashvigh.zip" || true)
+        [ "$code" = 206 ] || { echo "nginx answered a range with $code"; exit 1; }
+        base="https://127.0.0.1:$port"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+    nginx_pid=""
+  done
+  echo "nginx did not start"; cat "$STORAGE.nginx/error.log" 2>/dev/null; exit 1
+}
+
 base="https://127.0.0.1:9"  # the discard port: nothing listens there
-if [ "$server_on" = 1 ]; then
+if [ "$server_on" = 1 ] && [ "$server_kind" = nginx ]; then
+  start_nginx
+elif [ "$server_on" = 1 ]; then
   fifo=$STORAGE.fifo
   mkfifo "$fifo"
   "$server" --root "$SERVER_ROOT" --cert "$build/certs/server.pem" --key "$build/certs/server.key" \

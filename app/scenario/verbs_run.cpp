@@ -1,5 +1,6 @@
 // Verbs that run the app: permission, start, the clock (tick, wait, settle), the network,
 // screenshots and the state dump.
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
@@ -133,6 +134,32 @@ const std::vector<ScenarioVerb>& runVerbs() {
          if (c.platform->loop.settle(ms)) return true;
          why = "settle: still busy after " + std::to_string(ms) + " ms";
          return false;
+       }},
+      {"until", 1, "until EXPECTATION            run in real time (transfers, installs) until an expectation holds",
+       [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
+         const ScenarioVerb* expectation = nullptr;
+         for (const ScenarioVerb& v : expectations())
+           if (v.name == w[1]) expectation = &v;
+         if (!expectation) {
+           why = "unknown expectation '" + w[1] + "'";
+           return false;
+         }
+         if (w.size() < expectation->arguments + 2) {
+           why = "usage: until " + expectation->usage;
+           return false;
+         }
+         ScriptWords asExpect = {"expect"};
+         asExpect.insert(asExpect.end(), w.begin() + 1, w.end());
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.options.settleLimitMs);
+         for (;;) {
+           std::string unmet;
+           if (expectation->action(c, asExpect, unmet)) return true;
+           if (std::chrono::steady_clock::now() >= deadline) {
+             why = "until: still " + unmet + " after " + std::to_string(c.options.settleLimitMs) + " ms";
+             return false;
+           }
+           c.platform->loop.settle(10);
+         }
        }},
       {"goto", 1, "goto LABEL                   jump to a screen label (its set-up runs), as the app's own moves do",
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) {

@@ -17,7 +17,9 @@ run_installed() {  # run_installed BIN LABEL
     echo "$label: the installed app did not reach the main menu"
     exit 1
   fi
-  "$bin" --names | grep -qx "back_Clicked" || { echo "$label: --names lacks back_Clicked"; exit 1; }
+  # Read the whole list first: grep -q leaving early would cut the app off mid-write.
+  "$bin" --names >"$storage/names.txt"
+  grep -qx "back_Clicked" "$storage/names.txt" || { echo "$label: --names lacks back_Clicked"; exit 1; }
   echo "$label: reached the main menu"
 }
 

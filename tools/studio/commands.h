@@ -17,5 +17,7 @@ int runUserCommand(int argc, char** argv);
 int runArtworkCommand(int argc, char** argv);
 // movie compile SRC.json OUT | movie info FILE... : the movie compiler and its reader
 int runMovieCommand(int argc, char** argv);
+// screens --out FILE : the screen document, from the catalogue and the fixed layouts
+int runScreensCommand(int argc, char** argv);
 
 }  // namespace kh::studio

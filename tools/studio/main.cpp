@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"user", kh::studio::runUserCommand, "user --db FILE --id ID [--banner NAME]"},
     {"artwork", kh::studio::runArtworkCommand, "artwork --out DIR --doc FILE"},
     {"movie", kh::studio::runMovieCommand, "movie compile SRC.json OUT | movie info FILE..."},
+    {"screens", kh::studio::runScreensCommand, "screens --out FILE"},
 };
 }  // namespace
 

@@ -1,0 +1,57 @@
+#include "content/download_files.h"
+
+#include <cctype>
+#include <system_error>
+#include <vector>
+
+#include "platform/zip_reader.h"
+
+namespace kh {
+
+namespace fs = std::filesystem;
+
+fs::path nextDownloadTarget(const fs::path& zip) {
+  static std::uint64_t counter = 0;
+  return zip.string() + ".dl" + std::to_string(++counter);
+}
+
+bool isDownloadFileName(const std::string& name) {
+  const std::size_t at = name.rfind(".zip.dl");
+  if (at == std::string::npos || at == 0) return false;
+  std::size_t i = at + 7;
+  const std::size_t digits = i;
+  while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i]))) ++i;
+  if (i == digits) return false;
+  return i == name.size() || name.compare(i, 5, ".part") == 0;
+}
+
+namespace {
+void sweep(const fs::path& dir, int depth, int maxDepth, int& removed) {
+  std::error_code ec;
+  std::vector<fs::path> folders, leftovers;
+  for (fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code sc;
+    const auto type = it->symlink_status(sc).type();
+    if (type == fs::file_type::directory) folders.push_back(it->path());
+    else if (type == fs::file_type::regular && isDownloadFileName(it->path().filename().string()))
+      leftovers.push_back(it->path());
+  }
+  for (const fs::path& f : leftovers)
+    if (fs::remove(f, ec)) ++removed;
+  if (depth < maxDepth)
+    for (const fs::path& f : folders) sweep(f, depth + 1, maxDepth, removed);
+}
+}  // namespace
+
+int sweepDownloadLeftovers(const fs::path& root, int maxDepth) {
+  int removed = 0;
+  sweep(root, 0, maxDepth, removed);
+  return removed;
+}
+
+bool isPlainFileName(const std::string& name) {
+  return isSafeEntryName(name) && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace kh

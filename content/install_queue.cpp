@@ -1,0 +1,60 @@
+#include "content/install_queue.h"
+
+#include <system_error>
+
+namespace kh {
+
+namespace fs = std::filesystem;
+
+InstallQueue::~InstallQueue() { stop_->store(true); }
+
+void InstallQueue::add(PackageInstall job, Done done) {
+  ++inFlight_;
+  std::shared_ptr<std::atomic<bool>> stop = stop_;
+  std::weak_ptr<int> alive = alive_;
+  worker_.run([job = std::move(job), stop] { return install(job, *stop); },
+              [this, alive, done = std::move(done)](InstallOutcome outcome) {
+                if (alive.expired()) return;
+                --inFlight_;
+                if (done) done(outcome);
+              });
+}
+
+InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomic<bool>& stop) {
+  InstallOutcome out;
+  if (stop.load()) {
+    out.result.error = {ZipFault::cancelled, "cancelled"};
+    return out;
+  }
+  std::error_code ec;
+  if (job.download != job.zip) {
+    fs::rename(job.download, job.zip, ec);
+    if (ec) {
+      std::error_code rm;
+      fs::remove(job.download, rm);
+      out.result.error = {ZipFault::moveFailed, "cannot move the download to " + job.zip.string() + ": " + ec.message()};
+      return out;
+    }
+  }
+  InstallOptions options = job.options;
+  ZipInstallJob* running = nullptr;
+  options.onEvent = [&out, &stop, &running](const InstallEvent& e) {
+    out.events.push_back(e);
+    if (stop.load() && running) running->cancel();
+  };
+  ZipInstallJob unpack(job.zip, job.target, std::move(options));
+  running = &unpack;
+  out.result = unpack.run();
+  if (out.result.ok) {
+    fs::remove(job.zip, ec);
+    if (ec) out.note = "cannot delete " + job.zip.string() + ": " + ec.message();
+    if (!out.result.note.empty()) out.note += (out.note.empty() ? "" : "; ") + out.result.note;
+  } else if (out.result.error.fault != ZipFault::cancelled) {
+    // A package that cannot be installed is dropped whole; a cancelled one (the app is
+    // ending) keeps its zip, to be resumed or replaced.
+    fs::remove(job.zip, ec);
+  }
+  return out;
+}
+
+}  // namespace kh

@@ -1,0 +1,63 @@
+// Installs of packages, one at a time in the order they arrive, on the platform's
+// background worker, so the event thread keeps drawing frames while a package is unpacked
+// and two installs never interleave their disk work. The unpacking is the platform's
+// staged all-or-nothing install job (platform/zip_install.h); a job is given only paths and
+// options, and its outcome is handed back on the event thread, where app state changes.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/worker.h"
+#include "platform/zip_install.h"
+
+namespace kh {
+
+struct PackageInstall {
+  std::filesystem::path download;  // the finished download (or the zip itself, to resume one)
+  std::filesystem::path zip;       // where the package lies while it is unpacked; deleted after
+  std::filesystem::path target;    // the folder its entries go into
+  InstallOptions options;          // onEvent is the queue's own
+};
+
+struct InstallOutcome {
+  InstallResult result;
+  std::vector<InstallEvent> events;  // in the order the job reported them
+  std::string note;                  // on success, something left behind (a zip not deleted)
+  bool ok() const { return result.ok; }
+};
+
+class InstallQueue {
+ public:
+  using Done = std::function<void(const InstallOutcome&)>;
+
+  // The worker must outlive the queue.
+  explicit InstallQueue(Worker& worker) : worker_(worker) {}
+  // The running job stops at its next entry and cleans up after itself, leaving its zip to
+  // be resumed or replaced; jobs not started do nothing; outcomes not delivered are dropped.
+  ~InstallQueue();
+  InstallQueue(const InstallQueue&) = delete;
+  InstallQueue& operator=(const InstallQueue&) = delete;
+
+  // Called on the loop's thread. The job first moves `download` to `zip` (replacing an
+  // older file), unpacks `zip` into `target` and deletes it. On a failure other than a
+  // cancel the zip is deleted too: nothing of a bad package stays. `done` runs later on
+  // the loop's thread.
+  void add(PackageInstall job, Done done);
+  // Jobs queued or running whose outcome has not been delivered.
+  std::size_t inFlight() const { return inFlight_; }
+
+ private:
+  static InstallOutcome install(const PackageInstall& job, const std::atomic<bool>& stop);
+
+  Worker& worker_;
+  std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::size_t inFlight_ = 0;
+};
+
+}  // namespace kh

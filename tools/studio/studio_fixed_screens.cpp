@@ -1,0 +1,114 @@
+// Layouts of the fixed screens: start, intro, main menu (with the content panel of the
+// start-up packages), the movie player, the report card and its pages, and the planets.
+#include "tools/studio/studio_screens.h"
+
+namespace kh::studio {
+
+namespace {
+
+Ctl fullPicture(const std::string& name, const std::string& art) {
+  return Ctl::picture(name, art, {0, 0, kStageW, kStageH});
+}
+
+// The report card's six books, in the order of their pages.
+struct ReportBook {
+  const char* page;   // "k_qoran"
+  const char* label;  // the button's text
+};
+constexpr ReportBook kReportBooks[] = {
+    {"k_qoran", "qoran"}, {"k_olum", "olum"},   {"k_farsi", "farsi"},
+    {"k_dikte", "dikte"}, {"k_riazi", "riazi"}, {"k_ejtemai", "ejtemai"},
+};
+
+}  // namespace
+
+Ctl backButton() { return Ctl::button("back", {24, 18, 96, 96}, "back"); }
+
+Ctl titleText(const std::string& name, const std::string& utf8, double size) {
+  return Ctl::label(name, {160, 24, 704, 80}, utf8, size).withColor("#ffffff");
+}
+
+std::vector<ScreenJson> startAndMenuPositions() {
+  std::vector<ScreenJson> out;
+  out.push_back(position(1, "", {fullPicture("bg_start", "bg_start"),
+                                 Ctl::label("title", {0, 300, 1024, 120}, "kahkeshan", 72).withColor("#ffffff")}));
+
+  Ctl percent = Ctl::label("loader_txt", {412, 600, 200, 60}, "", 40).withColor("#ffffff").withFont("latin");
+  percent.fill = "#aa203048";
+  Ctl spinner;
+  spinner.name = "loadprogress";
+  spinner.kind = "clip";
+  spinner.art = "loadprogress";
+  spinner.box = {482, 520, 60, 60};
+  spinner.frames = 8;
+  spinner.interactive = false;
+  spinner.play = true;
+  out.push_back(position(2, "", {fullPicture("bg_intro", "bg_intro"), percent, spinner}, 83));
+
+  // The content panel shows the start-up packages' download until both are in place.
+  Ctl panel = Ctl::container("content", {212, 20, 600, 110}).withArt("content_panel").hidden();
+  panel.with(Ctl::progress("content_prog", {30, 70, 540, 24}));
+  panel.with(Ctl::label("content_txt", {20, 10, 560, 50}, "", 32).withFont("glyph"));
+  out.push_back(position(84, "maina",
+                         {fullPicture("bg_menu", "bg_menu"), Ctl::button("karnameh", {40, 640, 200, 100}, "karnameh"),
+                          Ctl::button("friendbt", {300, 660, 100, 80}, "friendbt"),
+                          Ctl::button("helpbt", {420, 660, 100, 80}, "helpbt"),
+                          Ctl::button("sokhanbt", {540, 660, 100, 80}, "sokhanbt"),
+                          Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
+                          Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), panel}));
+  return out;
+}
+
+ScreenJson playerPosition() {
+  Ctl seek = Ctl::container("prog_mc", {50, 30, 722.1, 20}).withArt("seek_track");
+  seek.with(Ctl::button("drag", {0, -10, 40, 40}, "seek_knob"));
+  Ctl toggle = Ctl::button("updnbt", {720, 80, 80, 80}, "updnbt");
+  toggle.kind = "toggle";
+  toggle.frames = 2;
+  Ctl panel = Ctl::container("panel_mc", {100, 540.8, 824, 200}).withArt("panel_mc");
+  panel.with(seek)
+      .with(Ctl::button("ps_bt", {300, 80, 80, 80}, "ps_bt"))
+      .with(Ctl::button("ply_bt", {420, 80, 80, 80}, "ply_bt"))
+      .with(toggle)
+      .with(Ctl::button("back", {20, 80, 80, 80}, "back"));
+  return position(224, "loader", {fullPicture("bg_player", "bg_player"), panel, backButton()});
+}
+
+std::vector<ScreenJson> reportPositions() {
+  std::vector<ScreenJson> out;
+  std::vector<Ctl> card = {fullPicture("bg_report", "bg_report"), backButton(),
+                           titleText("report_title", "report card", 48)};
+  for (int i = 0; i < 6; ++i) {
+    const ReportBook& b = kReportBooks[i];
+    Ctl button = Ctl::button(std::string(b.page) + "_bt", {80.0 + 300 * (i % 3), 180.0 + 180 * (i / 3), 260, 140},
+                             "book_button");
+    button.with(Ctl::label("label", {0, 0, 260, 140}, b.label, 30));
+    card.push_back(button);
+  }
+  card.push_back(Ctl::button("sendscore_bt", {362, 560, 300, 110}, "sendscore_bt"));
+  card.push_back(Ctl::picture("sendcomp", "sendcomp", {700, 580, 80, 80}).hidden());
+  card.push_back(Ctl::picture("errorsend", "errorsend", {700, 580, 80, 80}).hidden());
+  out.push_back(position(225, "karnameh", card));
+  for (int i = 0; i < 6; ++i) {
+    const ReportBook& b = kReportBooks[i];
+    out.push_back(position(226 + i, b.page,
+                           {fullPicture("bg_report", "bg_report"), titleText("page_title", b.label, 48),
+                            Ctl::container("kar", {112, 130, 800, 600})}));
+  }
+  return out;
+}
+
+ScreenJson planetSymbols() {
+  ScreenJson symbols = ScreenJson::object();
+  for (int n = 1; n <= 8; ++n) {
+    const std::string name = "PLANET" + std::to_string(n);
+    Ctl face = Ctl::picture("face", "planet" + std::to_string(n), {-180, -180, 360, 360});
+    face.interactive = true;  // the planet's tap lands on its face
+    Ctl planet = Ctl::button(name, {0, 0, 0, 0}, "");
+    planet.with(face);
+    symbols[name] = planet.toJson();
+  }
+  return symbols;
+}
+
+}  // namespace kh::studio
