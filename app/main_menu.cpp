@@ -105,12 +105,11 @@ std::optional<std::string> MainMenu::field(const std::string& name) const {
   if (name == "index") return std::to_string(index_);
   if (name == "currentX") return fieldNumber(currentX_);
   if (name == "xmouse") return xmouse_ ? fieldNumber(*xmouse_) : std::string();
-  if (name == "contentReady") return std::string(ready() ? "true" : "false");
   return std::nullopt;
 }
 
 void MainMenu::fieldNames(std::vector<std::string>& out) const {
-  for (const char* n : {"index", "currentX", "xmouse", "contentReady"}) out.emplace_back(n);
+  for (const char* n : {"index", "currentX", "xmouse"}) out.emplace_back(n);
 }
 
 }  // namespace kh

@@ -111,6 +111,18 @@ const std::vector<ScenarioVerb>& expectations() {
        }},
       visibility("visible", true),
       visibility("hidden", false),
+      {"count", 2, "count NAME N",
+       [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
+         long long want = 0;
+         if (!parseScriptInt(w[3], want)) {
+           why = "bad count '" + w[3] + "'";
+           return false;
+         }
+         const auto n = static_cast<long long>(c.findAll(w[2]).size());
+         if (n == want) return true;
+         why = std::to_string(n) + " controls named '" + w[2] + "' are on the display, expected " + w[3];
+         return false;
+       }},
       {"absent", 1, "absent NAME",
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
          if (c.findAll(w[2]).empty()) return true;
