@@ -51,6 +51,20 @@ std::vector<Lesson> makeLessons(const std::vector<Book>& books) {
 
 }  // namespace
 
+std::string_view bookTitle(const Book& b) {
+  switch (b.planet) {
+    case 1: return "قرآن";
+    case 2: return "فارسی";
+    case 3: return "شعر";
+    case 4: return "دیکته";
+    case 5: return "علوم";
+    case 6: return "ریاضی";
+    case 7: return "مطالعات اجتماعی";
+    case 8: return "داستان انگلیسی";
+    default: return b.folder;
+  }
+}
+
 std::string Book::screenLabel() const { return "PLANET" + std::to_string(planet); }
 std::string Book::idListName() const { return std::string(code) + "_id"; }
 std::string Book::operationName(std::string_view operation) const {

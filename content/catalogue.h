@@ -73,6 +73,10 @@ inline constexpr std::string_view kContentUrlPrefix = "/korvane/zir04/";
 // The content root below the app-storage directory.
 inline constexpr std::string_view kContentRoot = "norvik/zir04/";
 
+// The book's name as its pupils know it, in Persian (UTF-8): shown on its planet, its book
+// screen and its movies.
+std::string_view bookTitle(const Book& book);
+
 // Books in planet order (planet 1 first).
 const std::vector<Book>& books();
 // All 114 lessons, book by book in planet order, each book's lessons by number.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/studio/movie_compiler.h"
+#include "content/catalogue.h"
 #include "tools/studio/sample_media.h"
 
 namespace kh::studio {
@@ -106,15 +107,9 @@ ItemName parseName(const std::string& name) {
 
 std::string bookTitle(const ItemName& n) {
   const std::string& p = n.prefix;
-  if (p == "q" || p == "vozu" || p == "namaz") return "قرآن";
-  if (p == "ns") return "فارسی";
-  if (p == "sh") return "شعر";
-  if (p == "d") return "دیکته";
-  if (p == "o") return "علوم";
-  if (p == "r") return "ریاضی";
-  if (p == "ej") return "اجتماعی";
-  if (p == "lf") return "قصه";
-  if (p == "sh_olum") return "شعر علوم";
+  const std::string prefix = p == "vozu" || p == "namaz" ? "q" : p == "sh_olum" ? "o" : p;
+  for (const Book& b : books())
+    if (b.itemPrefix == prefix) return std::string(kh::bookTitle(b));
   return "کهکشان";
 }
 

@@ -29,21 +29,6 @@ std::string persianNumber(int n) {
   return out;
 }
 
-// The book's name as its pupils know it.
-std::string bookTitle(const Book& b) {
-  switch (b.planet) {
-    case 1: return "قرآن";
-    case 2: return "فارسی";
-    case 3: return "شعر";
-    case 4: return "دیکته";
-    case 5: return "علوم";
-    case 6: return "ریاضی";
-    case 7: return "مطالعات اجتماعی";
-    case 8: return "داستان انگلیسی";
-    default: return std::string(b.folder);
-  }
-}
-
 // A tile's text: "درس ۳"; qoran's named lessons by their names, olum's poems "شعر ۱".
 std::string tileText(const Lesson& l) {
   switch (l.kind) {
@@ -85,7 +70,7 @@ int bookScreenPosition(const Book& book) {
 ScreenJson bookScreen(const Book& book) {
   std::vector<Ctl> controls = {
       Ctl::picture("bg_book", "bg_book" + std::to_string(book.planet), {0, 0, kStageW, kStageH}), backButton(),
-      titleText("book_title", bookTitle(book), 52).withFont("persian")};
+      titleText("book_title", std::string(bookTitle(book)), 52).withFont("persian")};
   const auto rows = lessonsOfBook(book);
   const int n = static_cast<int>(rows.size());
   const int perColumn = n <= kMaxSingleColumn ? n : (n + 1) / 2;

@@ -2,6 +2,8 @@
 // start-up packages), the movie player, the report card and its pages, and the planets.
 #include "tools/studio/studio_screens.h"
 
+#include "content/catalogue.h"
+
 namespace kh::studio {
 
 namespace {
@@ -106,6 +108,13 @@ ScreenJson planetSymbols() {
     face.interactive = true;  // the planet's tap lands on its face
     Ctl planet = Ctl::button(name, {0, 0, 0, 0}, "");
     planet.with(face);
+    // The book's name under its planet, so a pupil who cannot tell the planets apart yet
+    // still finds the book.
+    const Book* book = findBookByPlanet(n);
+    if (book)
+      planet.with(Ctl::label("name", {-240, 186, 480, 64}, std::string(bookTitle(*book)), 40)
+                      .withFont("persian")
+                      .withColor("#ffffff"));
     symbols[name] = planet.toJson();
   }
   return symbols;
