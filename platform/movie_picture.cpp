@@ -51,12 +51,45 @@ bool pngSize(std::string_view png, int& width, int& height) {
   return true;
 }
 
+bool pngChunksFit(std::string_view png, std::string& error) {
+  // Every chunk (length, type, data, CRC) must lie inside the bytes, from IHDR to IEND.
+  // The PNG library, handed a chunk that claims more bytes than there are, spends many
+  // seconds on it: a few hundred bytes of a broken movie would stall the event thread.
+  constexpr std::size_t kMaxChunks = 100000;
+  const auto* p = reinterpret_cast<const unsigned char*>(png.data());
+  std::size_t at = 8, chunks = 0;
+  bool sawData = false;
+  while (at + 12 <= png.size() && chunks < kMaxChunks) {
+    const std::uint32_t length = be32(p + at);
+    if (length > png.size() - at - 12) {
+      error = "a PNG chunk runs past the end of the picture";
+      return false;
+    }
+    const char* type = png.data() + at + 4;
+    if (chunks == 0 && std::memcmp(type, "IHDR", 4) != 0) {
+      error = "a PNG that does not begin with its header";
+      return false;
+    }
+    sawData = sawData || std::memcmp(type, "IDAT", 4) == 0;
+    if (std::memcmp(type, "IEND", 4) == 0) {
+      if (sawData) return true;
+      error = "a PNG without image data";
+      return false;
+    }
+    at += 12 + length;
+    ++chunks;
+  }
+  error = chunks >= kMaxChunks ? "a PNG of too many chunks" : "a PNG without its end";
+  return false;
+}
+
 std::shared_ptr<Image> decodeMoviePng(std::string_view png, int width, int height, std::string& error) {
   int w = 0, h = 0;
   if (!pngSize(png, w, h)) {
     error = "not a PNG";
     return nullptr;
   }
+  if (!pngChunksFit(png, error)) return nullptr;
   if (w != width || h != height) {
     error = "PNG is " + std::to_string(w) + "x" + std::to_string(h) + ", declared " + std::to_string(width) + "x" +
             std::to_string(height);

@@ -12,6 +12,7 @@
 #include "alloc_meter.h"
 #include "movie_fixture.h"
 #include "platform/movie_parser.h"
+#include "platform/movie_picture.h"
 #include "platform/movie_writer.h"
 
 namespace kh {
@@ -148,8 +149,11 @@ std::vector<BadFile> badFiles() {
       {"picture_does_not_decode",
        [] {
          return written([](MovieData& m) {
+           // The chunks still fit; the image data inside them is garbage.
            std::string& png = m.pictures[0].png;
-           for (std::size_t i = 40; i < png.size(); ++i) png[i] = static_cast<char>(i * 7);
+           const std::size_t idat = png.find("IDAT");
+           const auto len = static_cast<std::size_t>(static_cast<unsigned char>(png[idat - 1]));
+           for (std::size_t i = idat + 4; i < idat + 4 + len; ++i) png[i] = static_cast<char>(i * 7);
          });
        },
        "does not decode"},
@@ -264,6 +268,45 @@ TEST(MovieFile, FuzzCorpusAndRegressionsLoadOrFailCleanly) {
   }
   EXPECT_GT(loaded, 0) << "the seeds are good movies";
   EXPECT_GT(files, loaded - 1);
+}
+
+}  // namespace
+}  // namespace kh
+
+namespace kh {
+namespace {
+
+// A PNG whose chunks do not fit its bytes never reaches the PNG library (which, handed a
+// chunk longer than the picture, spends seconds on a few hundred bytes).
+TEST(MoviePicture, ChunksMustFitThePicture) {
+  Image img;
+  img.width = img.height = 4;
+  img.pixels.assign(16, 0xff336699);
+  const std::string good = encodePng(img);
+  ASSERT_GT(good.size(), 33u);
+  std::string error;
+  ASSERT_TRUE(pngChunksFit(good, error)) << error;
+  auto withLength = [&](std::size_t at, std::uint32_t length) {
+    std::string s = good;
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+    return s;
+  };
+  const std::size_t firstAfterHeader = 8 + 12 + 13;  // the chunk after IHDR
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"a chunk claiming more than there is", withLength(firstAfterHeader, 0x50000), "runs past the end"},
+      {"cut before its end", good.substr(0, good.size() - 12), "without its end"},
+      {"no header first", good.substr(0, 8) + good.substr(firstAfterHeader), "does not begin with its header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    error.clear();
+    EXPECT_FALSE(pngChunksFit(c.bytes, error));
+    EXPECT_NE(error.find(c.why), std::string::npos) << error;
+  }
 }
 
 }  // namespace
