@@ -46,6 +46,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // The surface a software renderer made for a surface draws into (a window's is found
+  // from the window): movies are drawn straight into its pixels. Must outlive this object.
+  void setTargetSurface(SDL_Surface* surface) { target_ = surface; }
+
   // Clears the output, draws the stage letterboxed into it; does not present.
   void draw(const Stage& stage);
   // A digest of everything the next draw would show (the shown tree, the pressed button,
@@ -103,6 +107,8 @@ class Renderer {
   void fillRect(const SDL_FRect& r, std::uint32_t argb);
   std::string fontFile(const std::string& key) const;
   void trimTextCache();
+  // The surface the software renderer draws into, or nullptr.
+  SDL_Surface* outputSurface() const;
 
   SDL_Renderer* r_;
   const ScreenDocument& doc_;
@@ -122,6 +128,7 @@ class Renderer {
   std::unordered_map<std::string, CachedTex> art_;  // null texture: the file failed to load
   std::unordered_map<std::string, CachedTex> scaledArt_;
   bool software_ = false;
+  SDL_Surface* target_ = nullptr;
   std::unordered_map<std::string, CachedTex> texts_;
   std::unordered_map<const Image*, ImageTex> images_;
   std::unique_ptr<MovieDrawer> movies_;
