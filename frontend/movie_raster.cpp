@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kh {
 
@@ -22,6 +23,36 @@ inline std::uint32_t lerpBytes(std::uint32_t p, std::uint32_t q, std::uint32_t f
   std::uint32_t rb = (((p & 0x00ff00ffu) * g + (q & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
   std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * g + ((q >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
   return rb | ag;
+}
+
+// Four pixels at a time through the compiler's vector types (SSE2 on x86, NEON on ARM).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef std::uint16_t Lanes16 __attribute__((vector_size(32)));
+
+// Pixels p[0..n) set to colour.
+inline void fillPixels(std::uint32_t* p, int n, std::uint32_t colour) {
+  const std::uint32_t four[4] = {colour, colour, colour, colour};
+  int x = 0;
+  for (; x + 4 <= n; x += 4) std::memcpy(p + x, four, 16);
+  for (; x < n; ++x) p[x] = colour;
+}
+
+// p[i] = src + p[i] * keep / 255 for every byte (src premultiplied, keep = 255 - its alpha).
+inline void blendPixels(std::uint32_t* p, int n, std::uint32_t src, std::uint32_t keep) {
+  const std::uint32_t four[4] = {src, src, src, src};
+  Bytes16 s;
+  std::memcpy(&s, four, 16);
+  const Lanes16 k = Lanes16{} + static_cast<std::uint16_t>(keep);
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    Bytes16 d;
+    std::memcpy(&d, p + x, 16);
+    Lanes16 t = __builtin_convertvector(d, Lanes16) * k + 128;
+    t = (t + (t >> 8)) >> 8;
+    Bytes16 out = __builtin_convertvector(t, Bytes16) + s;
+    std::memcpy(p + x, &out, 16);
+  }
+  for (; x < n; ++x) p[x] = src + mulBytes(p[x], keep);
 }
 
 // The byte position (0, 8, 16, 24) of an 8-bit channel mask; -1 for another mask.
@@ -117,14 +148,11 @@ void SurfaceRaster::fillRect(const SDL_Rect& r, std::uint32_t argb) {
   if (!s_ || alpha == 0 || !SDL_IntersectRect(&r, &clip_, &box)) return;
   const std::uint32_t colour = pack(argb);
   if (alpha == 255) {
-    for (int y = box.y; y < box.y + box.h; ++y) std::fill_n(row(y) + box.x, box.w, colour);
+    for (int y = box.y; y < box.y + box.h; ++y) fillPixels(row(y) + box.x, box.w, colour);
     return;
   }
   const std::uint32_t src = mulBytes(colour, alpha), keep = 255 - alpha;
-  for (int y = box.y; y < box.y + box.h; ++y) {
-    std::uint32_t* p = row(y) + box.x;
-    for (int x = 0; x < box.w; ++x) p[x] = src + mulBytes(p[x], keep);
-  }
+  for (int y = box.y; y < box.y + box.h; ++y) blendPixels(row(y) + box.x, box.w, src, keep);
 }
 
 void SurfaceRaster::fillPolygon(const SDL_FPoint* pts, std::size_t n, std::uint32_t argb) {
@@ -132,14 +160,11 @@ void SurfaceRaster::fillPolygon(const SDL_FPoint* pts, std::size_t n, std::uint3
   if (!s_ || alpha == 0) return;
   const std::uint32_t colour = pack(argb);
   if (alpha == 255) {
-    scanner_.scan(pts, n, clip_, [&](int y, int x0, int x1) { std::fill(row(y) + x0, row(y) + x1, colour); });
+    scanner_.scan(pts, n, clip_, [&](int y, int x0, int x1) { fillPixels(row(y) + x0, x1 - x0, colour); });
     return;
   }
   const std::uint32_t src = mulBytes(colour, alpha), keep = 255 - alpha;
-  scanner_.scan(pts, n, clip_, [&](int y, int x0, int x1) {
-    std::uint32_t* p = row(y);
-    for (int x = x0; x < x1; ++x) p[x] = src + mulBytes(p[x], keep);
-  });
+  scanner_.scan(pts, n, clip_, [&](int y, int x0, int x1) { blendPixels(row(y) + x0, x1 - x0, src, keep); });
 }
 
 void SurfaceRaster::drawPicture(const RasterPicture& pic, const Affine& toOutput, std::uint8_t alpha) {
@@ -171,7 +196,9 @@ void SurfaceRaster::drawPicture(const RasterPicture& pic, const Affine& toOutput
       const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
       const std::uint32_t* ra = px + static_cast<std::ptrdiff_t>(ya) * stride;
       const std::uint32_t* rb = px + static_cast<std::ptrdiff_t>(yb) * stride;
-      std::uint32_t c = lerpBytes(lerpBytes(ra[xa], ra[xb], fx), lerpBytes(rb[xa], rb[xb], fx), fy);
+      const std::uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
+      if ((p00 | p10 | p01 | p11) == 0) continue;  // clear all round (premultiplied)
+      std::uint32_t c = lerpBytes(lerpBytes(p00, p10, fx), lerpBytes(p01, p11, fx), fy);
       if (alpha != 255) c = mulBytes(c, alpha);
       const std::uint32_t a = (c >> aShift) & 0xffu;
       if (a == 255) out[x] = c;
@@ -209,7 +236,9 @@ void SurfaceRaster::drawMask(const RasterMask& m, const Affine& toOutput, std::u
       const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
       const std::uint8_t* ra = cov + static_cast<std::ptrdiff_t>(ya) * stride;
       const std::uint8_t* rb = cov + static_cast<std::ptrdiff_t>(yb) * stride;
-      const std::uint32_t top = ra[xa] * (256 - fx) + ra[xb] * fx, bottom = rb[xa] * (256 - fx) + rb[xb] * fx;
+      const std::uint32_t c00 = ra[xa], c10 = ra[xb], c01 = rb[xa], c11 = rb[xb];
+      if ((c00 | c10 | c01 | c11) == 0) continue;
+      const std::uint32_t top = c00 * (256 - fx) + c10 * fx, bottom = c01 * (256 - fx) + c11 * fx;
       const std::uint32_t c = (top * (256 - fy) + bottom * fy) >> 16;  // 0..255
       if (c == 0) continue;
       const std::uint32_t a = alpha == 255 ? c : (c * alpha + 127) / 255;
