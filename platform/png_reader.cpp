@@ -60,26 +60,40 @@ typedef std::int16_t Lanes8 __attribute__((vector_size(16)));
 typedef std::uint8_t Bytes8 __attribute__((vector_size(8)));
 
 template <int Bpp>
+Lanes8 loadPixel(const std::uint8_t* p) {
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, p, Bpp);  // the pixel's channels in the low bytes, wherever they lie
+  Bytes8 v;
+  std::memcpy(&v, &bytes, 8);
+  return __builtin_convertvector(v, Lanes8);
+}
+
+template <int Bpp>
+void storePixel(std::uint8_t* p, Lanes8 d) {
+  const Bytes8 v = __builtin_convertvector(d, Bytes8);
+  std::uint64_t bytes;
+  std::memcpy(&bytes, &v, 8);
+  std::memcpy(p, &bytes, Bpp);
+}
+
+inline Lanes8 magnitude(Lanes8 x) {
+  const Lanes8 negated = -x;
+  return x > negated ? x : negated;
+}
+
+template <int Bpp>
 void unpaeth(std::uint8_t* row, const std::uint8_t* prior, std::size_t pixels) {
   Lanes8 a{}, c{};
   for (std::size_t x = 0; x < pixels; ++x) {
-    std::uint8_t above[8] = {}, here[8] = {};
-    std::memcpy(above, prior + x * Bpp, Bpp);
-    std::memcpy(here, row + x * Bpp, Bpp);
-    Bytes8 bv, hv;
-    std::memcpy(&bv, above, 8);
-    std::memcpy(&hv, here, 8);
-    const Lanes8 b = __builtin_convertvector(bv, Lanes8);
-    Lanes8 pa = b - c, pb = a - c, pc = pa + pb;
-    pa = pa < 0 ? -pa : pa;
-    pb = pb < 0 ? -pb : pb;
-    pc = pc < 0 ? -pc : pc;
+    const Lanes8 b = loadPixel<Bpp>(prior + x * Bpp);
+    const Lanes8 pa = magnitude(b - c), pb = magnitude(a - c), pc = magnitude(b - c + a - c);
     Lanes8 least = pa < pb ? pa : pb;
     least = least < pc ? least : pc;
-    const Lanes8 predicted = least == pa ? a : (least == pb ? b : c);
-    const Lanes8 d = (__builtin_convertvector(hv, Lanes8) + predicted) & 0xff;
-    const Bytes8 out = __builtin_convertvector(d, Bytes8);
-    std::memcpy(row + x * Bpp, &out, Bpp);
+    // Lanes are all ones where a comparison holds: a where pa is least, else b where pb is.
+    const Lanes8 takeA = least == pa, takeB = least == pb;
+    const Lanes8 predicted = (a & takeA) | (~takeA & ((b & takeB) | (~takeB & c)));
+    const Lanes8 d = (loadPixel<Bpp>(row + x * Bpp) + predicted) & 0xff;
+    storePixel<Bpp>(row + x * Bpp, d);
     a = d;
     c = b;
   }
