@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "frontend/renderer.h"
 #include "frontend/window.h"
@@ -183,6 +184,62 @@ TEST_F(MoviePixels, EveryKindOfSurfaceShowsTheSameFrame) {
   for (auto [x, y] : {std::pair{110, 90}, {240, 80}, {300, 93}, {130, 75}, {50, 50}})
     EXPECT_TRUE(test::near(rgb565.at(x, y), want.at(x, y), 10))
         << x << "," << y << ": " << std::hex << rgb565.at(x, y) << " vs " << want.at(x, y);
+}
+
+TEST_F(MoviePixels, ExtremePlacementsDrawOnlyOnTheStageAndTheFuzzSeedsDrawWithoutHarm) {
+  MovieData m = test::fixtureMovie();
+  m.background = 0;  // none: what lies outside the shapes stays black
+  MovieShape star;
+  star.kind = MovieShapeKind::Polygon;
+  star.color = 0x80ffffff;
+  for (int i = 0; i < 4096; ++i) {
+    float r = i % 2 ? 30.0f : 90.0f, t = 6.2831853f * static_cast<float>(i) / 4096;
+    star.points.push_back({r * std::cos(t), r * std::sin(t)});
+  }
+  star.triangles = {0, 1, 2};
+  m.shapes.push_back(star);
+  const float far = 100000;
+  m.layers = {
+      layer(0, -far, -far, far, 33),     // a rectangle as big as the format allows, turned
+      layer(1, 100, 50, 1e-5f),          // an ellipse squashed to nothing
+      layer(3, 50, 50, far, 1),          // the picture blown up past the stage
+      layer(3, 20, 20, 1e-4f, 0),        // and shrunk below a pixel
+      layer(4, 100, 50, 1000, 179),      // the text line huge, nearly upside down
+      layer(4, 0, 0, 0.01f),             // and too small to render
+      layer(5, 100, 50, 1, 7, 0.75f),    // 4096 points
+  };
+  m.layers[2].keys[0].scaleY = 1e-5f;  // squashed flat in one direction only
+  ASSERT_TRUE(rig.load(m)) << rig.lastError;
+  OffscreenRenderer off(doc, kAssets);
+  ASSERT_TRUE(off.ok());
+  for (double scale : {1.0, -1.5, 0.001, 1000.0}) {
+    SCOPED_TRACE(scale);
+    place(300, 200, scale);
+    off.draw(rig.stage);
+    // The stage spans 200 x 100 units from (300, 200); nothing is drawn beyond it.
+    const double x0 = std::min(300.0, 300 + 200 * scale), x1 = std::max(300.0, 300 + 200 * scale);
+    const double y0 = std::min(200.0, 200 + 100 * scale), y1 = std::max(200.0, 200 + 100 * scale);
+    int outside = 0;
+    const test::Picture shot = test::snapshot(off);
+    for (int y = 0; y < shot.h; y += 3)
+      for (int x = 0; x < shot.w; x += 3)
+        if ((x + 0.5 < x0 || x + 0.5 > x1 || y + 0.5 < y0 || y + 0.5 > y1) && rgb(shot.at(x, y)) != 0) ++outside;
+    EXPECT_EQ(outside, 0);
+  }
+
+  const std::filesystem::path seeds = std::filesystem::path(KAHKESHAN_SOURCE_DIR) / "tests/fuzz/movie/corpus";
+  int drawn = 0;
+  for (const auto& e : std::filesystem::directory_iterator(seeds)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!rig.loadBytes(bytes)) continue;
+    for (int frame : {1, 2, 30, 1000}) {
+      rig.loader->gotoAndStop(frame);
+      off.draw(rig.stage);
+    }
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
 }
 
 class MovieInTheWindow : public MoviePixels {
