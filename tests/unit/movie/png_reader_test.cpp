@@ -47,7 +47,7 @@ int paethPredict(int a, int b, int c) {
 }
 
 // A PNG written here, so that every colour type, depth and filter can be made.
-struct PngSpec {
+struct TestPng {
   int w = 13, h = 9;
   int depth = 8, colourType = 6, interlace = 0;
   int bytesPerSample = 1;
@@ -141,54 +141,54 @@ void expectSamePixels(const std::vector<std::uint32_t>& got, const std::vector<s
 
 struct ReadCase {
   const char* name;
-  std::function<PngSpec()> make;
+  std::function<TestPng()> make;
 };
 
 class PlainPng : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(PlainPng, ReadsAsSdlImageDoes) {
-  PngSpec spec = GetParam().make();
-  const std::string png = spec.png();
+  TestPng made = GetParam().make();
+  const std::string png = made.png();
   const auto want = bySdlImage(png);
   ASSERT_FALSE(want.empty()) << "SDL_image reads the file";
   Image img;
   ASSERT_TRUE(readPlainPng(png, img));
-  EXPECT_EQ(img.width, spec.w);
-  EXPECT_EQ(img.height, spec.h);
+  EXPECT_EQ(img.width, made.w);
+  EXPECT_EQ(img.height, made.h);
   expectSamePixels(img.pixels, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlainPng,
     ::testing::ValuesIn(std::vector<ReadCase>{
-        {"rgba_every_filter", [] { return PngSpec{}; }},
-        {"rgba_paeth_only", [] { PngSpec s; s.filterOf = 4; s.w = 64; s.h = 40; return s; }},
-        {"rgb", [] { PngSpec s; s.colourType = 2; return s; }},
-        {"gray", [] { PngSpec s; s.colourType = 0; return s; }},
-        {"gray_alpha", [] { PngSpec s; s.colourType = 4; return s; }},
+        {"rgba_every_filter", [] { return TestPng{}; }},
+        {"rgba_paeth_only", [] { TestPng s; s.filterOf = 4; s.w = 64; s.h = 40; return s; }},
+        {"rgb", [] { TestPng s; s.colourType = 2; return s; }},
+        {"gray", [] { TestPng s; s.colourType = 0; return s; }},
+        {"gray_alpha", [] { TestPng s; s.colourType = 4; return s; }},
         {"palette",
          [] {
-           PngSpec s;
+           TestPng s;
            s.colourType = 3, s.palette = paletteOf(40), s.filterOf = 0;
            s.sample = [](int x, int y, int) { return (x + 3 * y) % 40; };
            return s;
          }},
         {"palette_with_alpha",
          [] {
-           PngSpec s;
+           TestPng s;
            s.colourType = 3, s.palette = paletteOf(40), s.trns = std::string("\x00\x80\xff\x10", 4), s.filterOf = 1;
            s.sample = [](int x, int y, int) { return (x + 3 * y) % 40; };
            return s;
          }},
         {"rgb_colour_key",
          [] {
-           PngSpec s;
+           TestPng s;
            s.colourType = 2, s.trns = std::string("\x00\x10\x00\x20\x00\x30", 6);
            s.sample = [](int x, int y, int ch) { return (x + y) % 3 == 0 ? 0x10 * (ch + 1) : (x * 40 + ch * 9) & 0xff; };
            return s;
          }},
-        {"split_image_data", [] { PngSpec s; s.w = 50, s.h = 30, s.idatPieces = 7; return s; }},
-        {"one_pixel", [] { PngSpec s; s.w = s.h = 1; return s; }},
+        {"split_image_data", [] { TestPng s; s.w = 50, s.h = 30, s.idatPieces = 7; return s; }},
+        {"one_pixel", [] { TestPng s; s.w = s.h = 1; return s; }},
     }),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
@@ -198,8 +198,8 @@ struct DeclineCase {
   bool sdlReads;  // whether SDL_image reads it (then decodeMoviePng does too)
 };
 
-std::string damaged(std::function<void(std::string&)> change, PngSpec spec = {}) {
-  std::string png = spec.png();
+std::string damaged(std::function<void(std::string&)> change, TestPng made = {}) {
+  std::string png = made.png();
   change(png);
   return png;
 }
@@ -230,19 +230,19 @@ TEST_P(DeclinedPng, IsLeftToSdlImage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeclinedPng,
     ::testing::ValuesIn(std::vector<DeclineCase>{
-        {"sixteen_bits", [] { PngSpec s; s.depth = 16, s.bytesPerSample = 2; return s.png(); }, true},
+        {"sixteen_bits", [] { TestPng s; s.depth = 16, s.bytesPerSample = 2; return s.png(); }, true},
         {"palette_single_key",
          [] {
-           PngSpec s;
+           TestPng s;
            s.colourType = 3, s.palette = paletteOf(8), s.trns = std::string("\xff\x00\xff", 3);
            s.sample = [](int x, int y, int) { return (x + y) % 8; };
            return s.png();
          },
          true},
-        {"gray_key", [] { PngSpec s; s.colourType = 0, s.trns = std::string("\x00\x05", 2); return s.png(); }, true},
+        {"gray_key", [] { TestPng s; s.colourType = 0, s.trns = std::string("\x00\x05", 2); return s.png(); }, true},
         {"palette_index_past_palette",
          [] {
-           PngSpec s;
+           TestPng s;
            s.colourType = 3, s.palette = paletteOf(4), s.filterOf = 0;
            s.sample = [](int x, int, int) { return x % 6; };
            return s.png();
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"image_data_checksum",
          [] {
            // The zlib stream's own checksum is wrong, the chunk's is right.
-           PngSpec s;
+           TestPng s;
            std::string z = zlib(s.filtered());
            z[z.size() - 1] ^= 1;
            return s.png(z);
@@ -260,20 +260,20 @@ INSTANTIATE_TEST_SUITE_P(
          false},
         {"too_little_image_data",
          [] {
-           PngSpec s;
+           TestPng s;
            std::string raw = s.filtered();
            return s.png(zlib(raw.substr(0, raw.size() - 20)));
          },
          false},
         {"too_much_image_data",
          [] {
-           PngSpec s;
+           TestPng s;
            return s.png(zlib(s.filtered() + std::string(40, '\0')));
          },
          true},
         {"unknown_filter",
          [] {
-           PngSpec s;
+           TestPng s;
            std::string raw = s.filtered();
            raw[0] = 9;
            return s.png(zlib(raw));
