@@ -123,6 +123,7 @@ void Renderer::draw(const Stage& stage) {
                           static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
   SDL_RenderSetClipRect(r_, nullptr);
   pressed_ = pressedButton(stage);
+  drawnMovies_.clear();
   if (!opaqueBackdrop(stage, ow, oh)) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
@@ -257,6 +258,7 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
       case ControlKind::Movie:
         if (!movies_) movies_ = std::make_unique<MovieDrawer>(r_, fonts_, fontFile("persian"), fontFile("latin"));
         movies_->setTarget(outputSurface());
+        drawnMovies_[&c] = c.movie;
         if (!movies_->draw(c, box_.offsetX + lx * box_.scale, box_.offsetY + ly * box_.scale, csx * box_.scale,
                            csy * box_.scale))
           drawMoviePlaceholder(c, rect);

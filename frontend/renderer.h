@@ -123,6 +123,7 @@ class Renderer {
   const Control* pressed_ = nullptr;
   Uint8 shade_ = 255;  // 255: as drawn; less: darker (the pressed look)
   bool staleImage_ = false;  // a run-time picture was replaced by another at the same address
+  bool staleMovie_ = false;  // a holder's movie was replaced by another at the same address
   int drawn_ = 0;
   std::uint64_t frameNo_ = 0;
   std::unordered_map<std::string, CachedTex> art_;  // null texture: the file failed to load
@@ -132,6 +133,9 @@ class Renderer {
   std::unordered_map<std::string, CachedTex> texts_;
   std::unordered_map<const Image*, ImageTex> images_;
   std::unique_ptr<MovieDrawer> movies_;
+  // The movie each holder showed in the last draw: a movie loaded where an unloaded one
+  // lay (the same address, the same frame) is still another picture.
+  std::unordered_map<const Control*, std::weak_ptr<MoviePlayback>> drawnMovies_;
 };
 
 // Draws into an ARGB8888 surface at the layout size with the software renderer: the same

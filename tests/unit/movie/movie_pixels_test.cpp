@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "frontend/renderer.h"
 #include "frontend/window.h"
@@ -242,6 +243,34 @@ TEST_F(MoviePixels, ExtremePlacementsDrawOnlyOnTheStageAndTheFuzzSeedsDrawWithou
   EXPECT_GT(drawn, 0);
 }
 
+// A movie loaded into the holder where the unloaded one lay in memory, on the same frame,
+// is another picture: the digest the window compares tells them apart.
+TEST_F(MoviePixels, AMovieLoadedWhereAnUnloadedOneLayChangesTheDigest) {
+  struct Still : MoviePlayback {
+    int currentFrame() const override { return 1; }
+    int totalFrames() const override { return 1; }
+  };
+  alignas(Still) unsigned char place[sizeof(Still)];
+  auto inPlace = [&] { return std::shared_ptr<Still>(new (place) Still, [](Still* s) { s->~Still(); }); };
+  OffscreenRenderer off(doc, kAssets);
+  ASSERT_TRUE(off.ok());
+  Renderer& r = *off.renderer();
+  rig.holder->width = 200, rig.holder->height = 100;  // as a loaded movie makes it
+  auto first = inPlace();
+  rig.holder->movie = first;
+  off.draw(rig.stage);
+  const std::uint64_t shown = r.signature(rig.stage);
+  EXPECT_EQ(r.signature(rig.stage), shown) << "the same movie, the same digest";
+  first.reset();
+  auto second = inPlace();  // at the same address
+  rig.holder->movie = second;
+  EXPECT_NE(r.signature(rig.stage), shown);
+  off.draw(rig.stage);
+  const std::uint64_t now = r.signature(rig.stage);
+  off.draw(rig.stage);
+  EXPECT_EQ(r.signature(rig.stage), now) << "once drawn, it rests";
+}
+
 class MovieInTheWindow : public MoviePixels {
  protected:
   void open(int w, int h) {
@@ -291,6 +320,24 @@ TEST_F(MovieInTheWindow, TheWindowShowsTheFrameTheScreenshotHasAndRestsWhileTheM
   rig.loader->play();
   rig.loop.tickFrames(1);
   EXPECT_TRUE(window->drawFrame()) << "playing, each tick draws";
+}
+
+TEST_F(MovieInTheWindow, AnotherMovieLoadedOnTheSameFrameIsShown) {
+  open(1024, 768);
+  place(100, 50, 2);
+  MovieData red = test::fixtureMovie(), white = red;
+  red.background = 0xffff0000;
+  white.background = 0xffffffff;
+  ASSERT_TRUE(rig.load(red)) << rig.lastError;
+  rig.loader->stop();
+  ASSERT_TRUE(window->drawFrame());
+  // The new movie's runtime may well take the unloaded one's place in memory.
+  ASSERT_TRUE(rig.load(white)) << rig.lastError;
+  rig.loader->stop();
+  ASSERT_EQ(rig.loader->currentFrame(), 1);
+  EXPECT_TRUE(window->drawFrame()) << "the new movie is drawn";
+  const test::Picture shown = test::fromSurface(SDL_GetWindowSurface(window->sdlWindow()));
+  EXPECT_EQ(rgb(shown.at(300, 200)), 0xffffffu);
 }
 
 TEST_F(MovieInTheWindow, TheLetterboxBarsStayClearOfAMovieHangingOffTheLayout) {
