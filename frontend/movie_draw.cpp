@@ -326,7 +326,6 @@ int MovieDrawer::textPixelSize(const MovieShape& s, const Affine& m) {
 
 MovieDrawer::TextBox MovieDrawer::placeText(const MovieShape& s, int pixelSize, int texW, int texH) {
   TextBox t;
-  t.pixelSize = pixelSize;
   float perUnit = static_cast<float>(pixelSize) / s.fontSize;
   t.w = static_cast<float>(texW) / perUnit;
   t.h = static_cast<float>(texH) / perUnit;

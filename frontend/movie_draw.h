@@ -66,9 +66,8 @@ class MovieDrawer {
     RasterMask mask;
     std::uint64_t lastUse = 0;
   };
-  // A text line's place in its shape's coordinates and the pixel size it is rendered at.
+  // A text line's place in its shape's coordinates.
   struct TextBox {
-    int pixelSize = 0;
     float x = 0, y = 0, w = 0, h = 0;
   };
 
