@@ -1,9 +1,16 @@
 // Movie runtime costs, on one core (the process is pinned to one CPU):
 //   1. loading a 5 MB movie (parse, pictures decoded, first frame resolved)   goal < 10 ms
+//      (and, apart, the decoding of its sixteen pictures)
 //   2. moving on one frame with 500 display objects (tick + display list)     goal < 1 ms
 //   3. drawing that frame offscreen at the layout size (software renderer)    goal < 4 ms
-//      (with small objects; large ones that cover the stage 2.5 times over are limited by the
-//      software renderer's fill rate, measured as well)
+//      (with small objects; large ones that cover the stage 2.5 times over, and a frame with
+//      no layers at all: the screen's clear, the stage's background and the present)
+//
+// Where the time goes (valgrind --tool=callgrind counts instructions repeatably): loading is
+// the pictures' decoding (PNG reading, mostly undoing the Paeth filter), copying the four
+// sounds out of the file (with the page faults of fresh memory) and, far behind, the rest of
+// the parse; drawing is blending the shapes' spans, sampling pictures and text lines, and
+// the fixed cost of the output's clear and the stage's background (3 MB written a frame).
 //
 //   bench_movie [ROUNDS=20]
 //
@@ -203,6 +210,21 @@ int main(int argc, char** argv) {
     loads.push_back(msSince(t));
   }
 
+  // The same movie's pictures decoded on their own.
+  const kh::MovieData media = bigMovie(0, true);
+  std::vector<double> decodes;
+  for (int i = 0; i < rounds; ++i) {
+    auto t = Clock::now();
+    for (const auto& p : media.pictures) {
+      std::string why;
+      if (!kh::decodeMoviePng(p.png, p.width, p.height, why)) {
+        std::fprintf(stderr, "a picture did not decode: %s\n", why.c_str());
+        return 1;
+      }
+    }
+    decodes.push_back(msSince(t));
+  }
+
   std::string error;
   auto doc = kh::ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],"art":{},
       "fonts":{"glyph":"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
@@ -216,9 +238,9 @@ int main(int argc, char** argv) {
   // 2. and 3.: moving on one frame (tick and display list) with 500 layers shown, and
   // drawing it. Small objects (radius 4..16 movie pixels, as confetti, letters and dots) and,
   // for comparison, large ones (10..40) that cover the stage two and a half times over.
-  auto measure = [&](int minSize, int range, const char* png) {
+  auto measure = [&](int minSize, int range, const char* png, int layers = 500) {
     Rig rig;
-    rig.loader.load(kh::writeMovie(bigMovie(500, false, minSize, range)));
+    rig.loader.load(kh::writeMovie(bigMovie(layers, false, minSize, range)));
     rig.loop.drain();
     auto playback = rig.holder->movie.lock();
     const int ticks = 3000;
@@ -244,14 +266,17 @@ int main(int argc, char** argv) {
   };
   Frame small = measure(4, 12, "bench_movie_small.png");
   Frame large = measure(10, 30, "bench_movie_large.png");
+  Frame empty = measure(4, 12, "bench_movie_empty.png", 0);
 
   std::printf("pinned to one core: %s\n", pinned ? "yes" : "no");
   std::printf("load 5 MB movie (%.2f MB, parse + pictures + first frame): median %.2f ms, best %.2f ms (goal < 10 ms)\n",
               static_cast<double>(big.size()) / 1e6, median(loads), *std::min_element(loads.begin(), loads.end()));
+  std::printf("  of which decoding its 16 pictures of 128x128: median %.2f ms\n", median(decodes));
   std::printf("frame advance, 500 layers (%.0f shown): %.4f ms per frame (goal < 1 ms)\n", small.shown, small.tick);
   std::printf("draw that frame offscreen 1024x768, small objects: median %.2f ms, best %.2f ms (goal < 4 ms)\n",
               small.draw, small.drawBest);
   std::printf("draw 500 large objects (the stage covered 2.5 times): median %.2f ms, best %.2f ms\n", large.draw,
               large.drawBest);
+  std::printf("draw a frame with no layers (clear, background, present): median %.2f ms\n", empty.draw);
   return 0;
 }

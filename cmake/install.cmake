@@ -18,5 +18,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the app binary links, by their Debian 12 package names.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libfribidi0, libcurl4, libzip4, libsqlite3-0, libstdc++6, fonts-noto-core")
+  "libsdl2-2.0-0, libsdl2-image-2.0-0, libsdl2-ttf-2.0-0, libsdl2-mixer-2.0-0, libfribidi0, libdeflate0, libcurl4, libzip4, libsqlite3-0, libstdc++6, fonts-noto-core")
 include(CPack)

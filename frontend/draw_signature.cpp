@@ -36,7 +36,8 @@ inline void mix(std::uint64_t& h, const std::string& s) {
   mix(h, static_cast<std::uint64_t>(s.size()));
 }
 
-bool sameOwner(const std::weak_ptr<const Image>& a, const std::shared_ptr<const Image>& b) {
+template <class T, class U>
+bool sameOwner(const std::weak_ptr<T>& a, const U& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
@@ -78,6 +79,8 @@ void Renderer::signControl(const Control& c, std::uint64_t& h) {
   if (c.kind() == ControlKind::Movie) {
     if (auto m = c.movie.lock()) {
       mix(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(m.get())));
+      auto drawn = drawnMovies_.find(&c);
+      if (drawn != drawnMovies_.end() && !sameOwner(drawn->second, m)) staleMovie_ = true;
       mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m->currentFrame())));
       mix(h, static_cast<std::uint64_t>(static_cast<std::int64_t>(m->totalFrames())));
     }
@@ -100,9 +103,12 @@ std::uint64_t Renderer::signature(const Stage& stage) {
   mix(h, stage.height());
   mix(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pressedButton(stage))));
   staleImage_ = false;
+  staleMovie_ = false;
   signControl(const_cast<Stage&>(stage).root(), h);
   // A stale picture cannot match the last drawn digest: the next draw makes its texture anew.
   if (staleImage_) mix(h, std::uint64_t{0x5ca1ab1e});
+  // Nor can a holder's new movie where its old one lay: the next draw shows it.
+  if (staleMovie_) mix(h, std::uint64_t{0x5eed5eed});
   return h;
 }
 

@@ -9,10 +9,18 @@ namespace kh {
 
 namespace {
 
+std::uint8_t alphaOf(std::uint32_t argb, float alpha) {
+  return static_cast<std::uint8_t>(std::lround(static_cast<float>(argb >> 24) * std::clamp(alpha, 0.0f, 1.0f)));
+}
+
 SDL_Color colorOf(std::uint32_t argb, float alpha) {
-  auto a = static_cast<float>(argb >> 24) * std::clamp(alpha, 0.0f, 1.0f);
   return SDL_Color{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb),
-                   static_cast<Uint8>(std::lround(a))};
+                   alphaOf(argb, alpha)};
+}
+
+// The colour with its alpha times alpha, as 0xAARRGGBB.
+std::uint32_t withAlpha(std::uint32_t argb, float alpha) {
+  return (std::uint32_t{alphaOf(argb, alpha)} << 24) | (argb & 0xffffffu);
 }
 
 bool hasArabicScript(const std::string& utf8) {
@@ -22,6 +30,14 @@ bool hasArabicScript(const std::string& utf8) {
       return true;
   return false;
 }
+
+bool usableImage(const std::shared_ptr<const Image>& image) {
+  return image && image->width > 0 && image->height > 0 &&
+         image->pixels.size() >= static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
+}
+
+// Pixel p is on a stretch [from, to) when its centre p + 0.5 is.
+int firstPixel(double from) { return static_cast<int>(std::ceil(std::clamp(from, -1e9, 1e9) - 0.5)); }
 
 constexpr std::size_t kMaxTextTextures = 256;
 
@@ -51,32 +67,102 @@ bool MovieDrawer::draw(const Control& holder, double ox, double oy, double kx, d
                   static_cast<float>(m.height * ky)};
   if (stage.w < 0) stage.x += stage.w, stage.w = -stage.w;
   if (stage.h < 0) stage.y += stage.h, stage.h = -stage.h;
-  // Clip to the stage within whatever clip is in force.
-  SDL_Rect oldClip{};
-  bool hadClip = SDL_RenderIsClipEnabled(r_) == SDL_TRUE;
-  if (hadClip) SDL_RenderGetClipRect(r_, &oldClip);
-  SDL_Rect clip{static_cast<int>(std::floor(stage.x)), static_cast<int>(std::floor(stage.y)),
-                static_cast<int>(std::ceil(stage.x + stage.w) - std::floor(stage.x)),
-                static_cast<int>(std::ceil(stage.y + stage.h) - std::floor(stage.y))};
-  if (hadClip) {
-    SDL_Rect both{};
-    if (!SDL_IntersectRect(&clip, &oldClip, &both)) return true;  // entirely clipped away
+  // The stage's pixels, within whatever clip is in force.
+  const int x0 = firstPixel(stage.x), y0 = firstPixel(stage.y);
+  SDL_Rect clip{x0, y0, std::max(0, firstPixel(static_cast<double>(stage.x) + stage.w) - x0),
+                std::max(0, firstPixel(static_cast<double>(stage.y) + stage.h) - y0)};
+  if (SDL_RenderIsClipEnabled(r_) == SDL_TRUE) {
+    SDL_Rect outer{}, both{};
+    SDL_RenderGetClipRect(r_, &outer);
+    if (!SDL_IntersectRect(&clip, &outer, &both)) return true;  // entirely clipped away
     clip = both;
   }
+  if (clip.w <= 0 || clip.h <= 0) return true;
+  const auto fkx = static_cast<float>(kx), fky = static_cast<float>(ky);
+  const Affine toOutput{fkx, 0, 0, fky, static_cast<float>(ox), static_cast<float>(oy)};
+
+  if (SDL_Surface* target = directTarget()) {
+    // What the renderer has queued lies beneath the movie.
+    SDL_RenderFlush(r_);
+    if (raster_.begin(target, clip)) {
+      drawDirect(*scene, clip, toOutput);
+      raster_.end();
+      trim();
+      return true;
+    }
+  }
+  drawWithRenderer(*scene, clip, stage, toOutput);
+  trim();
+  return true;
+}
+
+SDL_Surface* MovieDrawer::directTarget() const {
+  if (!software_ || !target_ || SDL_GetRenderTarget(r_) != nullptr) return nullptr;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(r_, &w, &h) != 0 || w != target_->w || h != target_->h) return nullptr;
+  return SurfaceRaster::supports(target_->format) ? target_ : nullptr;
+}
+
+void MovieDrawer::drawDirect(const MovieScene& scene, const SDL_Rect& clip, const Affine& stage) {
+  const MovieData& m = *scene.movie;
+  if (raster_.format() != rasterFormat_) {
+    rasterPictures_.clear();  // prepared for another byte order
+    rasterFormat_ = raster_.format();
+  }
+  if (m.background >> 24) raster_.fillRect(clip, m.background);
+  for (const MovieDrawItem& item : scene.items) {
+    if (!item.shape) continue;
+    const Affine a = stage.after(Affine{item.a, item.b, item.c, item.d, item.tx, item.ty});
+    const MovieShape& s = *item.shape;
+    switch (s.kind) {
+      case MovieShapeKind::Rect:
+      case MovieShapeKind::Ellipse:
+      case MovieShapeKind::Polygon:
+        outlineOf(s, a);
+        raster_.fillPolygon(outline_.data(), outline_.size(), withAlpha(s.color, item.alpha));
+        break;
+      case MovieShapeKind::Picture: {
+        if (s.picture < 0 || static_cast<std::size_t>(s.picture) >= m.pictures.size()) break;
+        const RasterPicture* p = pictureRaster(m.pictures[static_cast<std::size_t>(s.picture)].image);
+        if (!p) break;
+        // Picture pixels onto the shape's box.
+        Affine box{s.w / static_cast<float>(p->w), 0, 0, s.h / static_cast<float>(p->h), s.x, s.y};
+        raster_.drawPicture(*p, a.after(box), alphaOf(0xff000000u, item.alpha));
+        break;
+      }
+      case MovieShapeKind::Text: {
+        if (s.text.empty() || alphaOf(s.color, item.alpha) == 0) break;
+        const int px = textPixelSize(s, a);
+        const RasterMask* mask = px ? textMask(s.text, px) : nullptr;
+        if (!mask) break;
+        const TextBox t = placeText(s, px, mask->w, mask->h);
+        Affine box{t.w / static_cast<float>(mask->w), 0, 0, t.h / static_cast<float>(mask->h), t.x, t.y};
+        raster_.drawMask(*mask, a.after(box), withAlpha(s.color, item.alpha));
+        break;
+      }
+    }
+  }
+}
+
+void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip, const SDL_FRect& stageRect,
+                                   const Affine& stage) {
+  const MovieData& m = *scene.movie;
+  SDL_Rect oldClip{};
+  const bool hadClip = SDL_RenderIsClipEnabled(r_) == SDL_TRUE;
+  if (hadClip) SDL_RenderGetClipRect(r_, &oldClip);
   SDL_RenderSetClipRect(r_, &clip);
   clip_ = clip;
   SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-
   if (m.background >> 24) {
     SDL_Color bg = colorOf(m.background, 1);
     SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderFillRectF(r_, &stage);
+    if (bg.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRectF(r_, &stageRect);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   }
-  const auto fkx = static_cast<float>(kx), fky = static_cast<float>(ky);
-  for (const MovieDrawItem& item : scene->items) {
+  for (const MovieDrawItem& item : scene.items) {
     if (!item.shape) continue;
-    Affine a{fkx * item.a, fky * item.b, fkx * item.c, fky * item.d, static_cast<float>(ox) + fkx * item.tx,
-             static_cast<float>(oy) + fky * item.ty};
+    const Affine a = stage.after(Affine{item.a, item.b, item.c, item.d, item.tx, item.ty});
     const MovieShape& s = *item.shape;
     switch (s.kind) {
       case MovieShapeKind::Rect:
@@ -88,7 +174,7 @@ bool MovieDrawer::draw(const Control& holder, double ox, double oy, double kx, d
         if (s.picture >= 0 && static_cast<std::size_t>(s.picture) < m.pictures.size()) {
           if (const Tex* t = pictureTexture(m.pictures[static_cast<std::size_t>(s.picture)].image)) {
             flush();
-            texturedQuad(t->tex, a, s.x, s.y, s.w, s.h, SDL_Color{255, 255, 255, colorOf(0xff000000, item.alpha).a});
+            texturedQuad(t->tex, a, s.x, s.y, s.w, s.h, SDL_Color{255, 255, 255, alphaOf(0xff000000u, item.alpha)});
           }
         }
         break;
@@ -100,34 +186,44 @@ bool MovieDrawer::draw(const Control& holder, double ox, double oy, double kx, d
   flush();
   if (hadClip) SDL_RenderSetClipRect(r_, &oldClip);
   else SDL_RenderSetClipRect(r_, nullptr);
-  trim();
-  return true;
+}
+
+const std::vector<SDL_FPoint>& MovieDrawer::unitCircle(int n) {
+  if (circles_.size() <= static_cast<std::size_t>(n)) circles_.resize(static_cast<std::size_t>(n) + 1);
+  auto& c = circles_[static_cast<std::size_t>(n)];
+  if (c.empty()) {
+    for (int i = 0; i < n; ++i) {
+      double t = 6.283185307179586 * i / n;
+      c.push_back({static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t))});
+    }
+  }
+  return c;
+}
+
+void MovieDrawer::outlineOf(const MovieShape& s, const Affine& m) {
+  outline_.clear();
+  switch (s.kind) {
+    case MovieShapeKind::Rect:
+      outline_ = {m.apply(s.x, s.y), m.apply(s.x + s.w, s.y), m.apply(s.x + s.w, s.y + s.h), m.apply(s.x, s.y + s.h)};
+      break;
+    case MovieShapeKind::Ellipse: {
+      const float rx = s.w / 2, ry = s.h / 2, cx = s.x + rx, cy = s.y + ry;
+      for (const SDL_FPoint& p : unitCircle(ellipseSegments(rx, ry, m))) outline_.push_back(m.apply(cx + rx * p.x, cy + ry * p.y));
+      break;
+    }
+    case MovieShapeKind::Polygon:
+      for (const auto& p : s.points) outline_.push_back(m.apply(p.x, p.y));
+      break;
+    default:
+      break;
+  }
 }
 
 void MovieDrawer::fillShape(const MovieShape& s, const Affine& m, float alpha) {
   SDL_Color col = colorOf(s.color, alpha);
   if (col.a == 0) return;
   if (software_) {
-    outline_.clear();
-    switch (s.kind) {
-      case MovieShapeKind::Rect:
-        outline_ = {m.apply(s.x, s.y), m.apply(s.x + s.w, s.y), m.apply(s.x + s.w, s.y + s.h), m.apply(s.x, s.y + s.h)};
-        break;
-      case MovieShapeKind::Ellipse: {
-        float rx = s.w / 2, ry = s.h / 2, cx = s.x + rx, cy = s.y + ry;
-        int n = ellipseSegments(rx, ry, m);
-        for (int i = 0; i < n; ++i) {
-          float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-          outline_.push_back(m.apply(cx + rx * std::cos(t), cy + ry * std::sin(t)));
-        }
-        break;
-      }
-      case MovieShapeKind::Polygon:
-        for (const auto& p : s.points) outline_.push_back(m.apply(p.x, p.y));
-        break;
-      default:
-        break;
-    }
+    outlineOf(s, m);
     fillSpans(outline_, col);
     return;
   }
@@ -143,12 +239,10 @@ void MovieDrawer::fillShape(const MovieShape& s, const Affine& m, float alpha) {
       break;
     case MovieShapeKind::Ellipse: {
       float rx = s.w / 2, ry = s.h / 2, cx = s.x + rx, cy = s.y + ry;
-      int n = ellipseSegments(rx, ry, m);
+      const auto& circle = unitCircle(ellipseSegments(rx, ry, m));
+      const auto n = static_cast<int>(circle.size());
       vertex(cx, cy);
-      for (int i = 0; i < n; ++i) {
-        float t = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-        vertex(cx + rx * std::cos(t), cy + ry * std::sin(t));
-      }
+      for (const SDL_FPoint& p : circle) vertex(cx + rx * p.x, cy + ry * p.y);
       for (int i = 0; i < n; ++i) indices_.insert(indices_.end(), {base, base + 1 + i, base + 1 + (i + 1) % n});
       break;
     }
@@ -165,54 +259,14 @@ void MovieDrawer::fillShape(const MovieShape& s, const Affine& m, float alpha) {
 int MovieDrawer::ellipseSegments(float rx, float ry, const Affine& m) {
   // Enough segments for a smooth outline at the drawn size.
   float scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-  return std::clamp(static_cast<int>((rx + ry) * scale * 0.5f), 12, 96);
+  float n = (rx + ry) * scale * 0.5f;
+  return std::isfinite(n) ? std::clamp(static_cast<int>(std::min(n, 1000.0f)), 12, 96) : 12;
 }
 
 void MovieDrawer::fillSpans(const std::vector<SDL_FPoint>& poly, SDL_Color col) {
-  const std::size_t n = poly.size();
-  if (n < 3) return;
-  // Edges that cross a pixel row's centre, from top to bottom, walked row by row.
-  edges_.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    SDL_FPoint p = poly[i], q = poly[(i + 1) % n];
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return;
-    if (p.y == q.y) continue;
-    if (p.y > q.y) std::swap(p, q);
-    // Rows whose centre y + 0.5 lies in [p.y, q.y).
-    int top = static_cast<int>(std::ceil(p.y - 0.5f)), bottom = static_cast<int>(std::ceil(q.y - 0.5f)) - 1;
-    top = std::max(top, clip_.y);
-    bottom = std::min(bottom, clip_.y + clip_.h - 1);
-    if (top > bottom) continue;
-    float dxdy = (q.x - p.x) / (q.y - p.y);
-    edges_.push_back({top, bottom, p.x + (static_cast<float>(top) + 0.5f - p.y) * dxdy, dxdy});
-  }
-  if (edges_.empty()) return;
-  std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.top < b.top; });
   rects_.clear();
-  active_.clear();
-  std::size_t next = 0;
-  const int clipLeft = clip_.x, clipRight = clip_.x + clip_.w;
-  for (int y = edges_.front().top; next < edges_.size() || !active_.empty(); ++y) {
-    while (next < edges_.size() && edges_[next].top == y) active_.push_back(&edges_[next++]);
-    active_.erase(std::remove_if(active_.begin(), active_.end(), [y](const Edge* e) { return e->bottom < y; }),
-                  active_.end());
-    if (active_.empty()) {
-      if (next < edges_.size()) y = edges_[next].top - 1;
-      continue;
-    }
-    xs_.clear();
-    for (Edge* e : active_) {
-      xs_.push_back(e->x);
-      e->x += e->dxdy;
-    }
-    std::sort(xs_.begin(), xs_.end());
-    // Even-odd: pixels whose centre lies between a pair of crossings.
-    for (std::size_t i = 0; i + 1 < xs_.size(); i += 2) {
-      int a = std::max(clipLeft, static_cast<int>(std::ceil(xs_[i] - 0.5f)));
-      int b = std::min(clipRight, static_cast<int>(std::ceil(xs_[i + 1] - 0.5f)));
-      if (b > a) rects_.push_back(SDL_Rect{a, y, b - a, 1});
-    }
-  }
+  SpanScanner scanner;
+  scanner.scan(poly.data(), poly.size(), clip_, [this](int y, int a, int b) { rects_.push_back(SDL_Rect{a, y, b - a, 1}); });
   if (rects_.empty()) return;
   SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
   if (col.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
@@ -258,39 +312,57 @@ void MovieDrawer::texturedQuad(SDL_Texture* tex, const Affine& m, float x, float
   SDL_RenderGeometry(r_, tex, v, 4, idx, 6);
 }
 
+int MovieDrawer::textPixelSize(const MovieShape& s, const Affine& m) {
+  // Output pixels per shape unit, for the size the line is rendered at.
+  float unit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  float size = s.fontSize * unit;
+  if (!std::isfinite(size) || size < 3.5f) return 0;
+  int px = static_cast<int>(std::lround(std::min(size, 1000.0f)));
+  // Rendered at a few sizes only (then scaled to the exact one), so a line that grows or
+  // shrinks frame by frame is not laid out again at every frame.
+  px = px < 16 ? px : px < 48 ? (px + 2) / 4 * 4 : (px + 4) / 8 * 8;
+  return std::min(px, 400);
+}
+
+MovieDrawer::TextBox MovieDrawer::placeText(const MovieShape& s, int pixelSize, int texW, int texH) {
+  TextBox t;
+  float perUnit = static_cast<float>(pixelSize) / s.fontSize;
+  t.w = static_cast<float>(texW) / perUnit;
+  t.h = static_cast<float>(texH) / perUnit;
+  if (s.w > 0 && t.w > s.w) {
+    float k = s.w / t.w;
+    t.w *= k;
+    t.h *= k;
+  }
+  t.x = s.x + (s.w - t.w) / 2;
+  if (s.align == MovieAlign::Left) t.x = s.x;
+  else if (s.align == MovieAlign::Right) t.x = s.x + s.w - t.w;
+  t.y = s.y + (s.h - t.h) / 2;
+  return t;
+}
+
 void MovieDrawer::drawText(const MovieShape& s, const Affine& m, float alpha) {
   if (s.text.empty()) return;
   SDL_Color col = colorOf(s.color, alpha);
   if (col.a == 0) return;
-  // Output pixels per shape unit, for the size the line is rendered at.
-  float unit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-  int px = static_cast<int>(std::lround(s.fontSize * unit));
-  if (px < 4) return;
-  // Rendered at a few sizes only (then scaled to the exact one), so a line that grows or
-  // shrinks frame by frame is not laid out again at every frame.
-  px = px < 16 ? px : px < 48 ? (px + 2) / 4 * 4 : (px + 4) / 8 * 8;
-  px = std::min(px, 400);
-  const Tex* t = textTexture(s.text, px);
-  if (!t) return;
-  float perUnit = static_cast<float>(px) / s.fontSize;
-  float w = static_cast<float>(t->w) / perUnit, h = static_cast<float>(t->h) / perUnit;
-  if (s.w > 0 && w > s.w) {
-    float k = s.w / w;
-    w *= k;
-    h *= k;
-  }
-  float x = s.x + (s.w - w) / 2;
-  if (s.align == MovieAlign::Left) x = s.x;
-  else if (s.align == MovieAlign::Right) x = s.x + s.w - w;
-  float y = s.y + (s.h - h) / 2;
+  const int px = textPixelSize(s, m);
+  const Tex* tex = px ? textTexture(s.text, px) : nullptr;
+  if (!tex) return;
+  const TextBox t = placeText(s, px, tex->w, tex->h);
   flush();
-  texturedQuad(t->tex, m, x, y, w, h, col);
+  texturedQuad(tex->tex, m, t.x, t.y, t.w, t.h, col);
+}
+
+SDL_Surface* MovieDrawer::renderLine(const std::string& text, int pixelSize) {
+  // Drawn white, then tinted, so one rendering serves every colour.
+  const SDL_Color white{255, 255, 255, 255};
+  TTF_Font* latin = fonts_.get(latinFont_, pixelSize);
+  return hasArabicScript(text) ? renderGlyphLine(fonts_.get(persianFont_, pixelSize), latin, bidiVisualLine(text), white)
+                               : renderUtf8Line(latin, text, white);
 }
 
 const MovieDrawer::Tex* MovieDrawer::pictureTexture(const std::shared_ptr<const Image>& image) {
-  if (!image || image->width <= 0 || image->height <= 0 ||
-      image->pixels.size() < static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
-    return nullptr;
+  if (!usableImage(image)) return nullptr;
   auto it = pictures_.find(image.get());
   if (it != pictures_.end() && it->second.image.lock() == image) {
     it->second.t.lastUse = drawNo_;
@@ -326,12 +398,7 @@ const MovieDrawer::Tex* MovieDrawer::textTexture(const std::string& text, int pi
     it->second.lastUse = drawNo_;
     return it->second.tex ? &it->second : nullptr;
   }
-  // Drawn white and tinted by the vertex colour, so one texture serves every colour.
-  const SDL_Color white{255, 255, 255, 255};
-  TTF_Font* latin = fonts_.get(latinFont_, pixelSize);
-  SDL_Surface* s = hasArabicScript(text)
-                       ? renderGlyphLine(fonts_.get(persianFont_, pixelSize), latin, bidiVisualLine(text), white)
-                       : renderUtf8Line(latin, text, white);
+  SDL_Surface* s = renderLine(text, pixelSize);
   Tex t;
   t.lastUse = drawNo_;
   if (s) {
@@ -348,6 +415,42 @@ const MovieDrawer::Tex* MovieDrawer::textTexture(const std::string& text, int pi
   return slot.tex ? &slot : nullptr;
 }
 
+const RasterPicture* MovieDrawer::pictureRaster(const std::shared_ptr<const Image>& image) {
+  if (!usableImage(image)) return nullptr;
+  auto it = rasterPictures_.find(image.get());
+  if (it != rasterPictures_.end() && it->second.image.lock() == image) return &it->second.pixels;
+  PictureRaster& entry = rasterPictures_[image.get()];
+  entry.image = image;
+  raster_.preparePicture(image->pixels.data(), image->width, image->height, image->width, entry.pixels);
+  return &entry.pixels;
+}
+
+const RasterMask* MovieDrawer::textMask(const std::string& text, int pixelSize) {
+  std::string key = std::to_string(pixelSize) + '\x1f' + text;
+  auto it = masks_.find(key);
+  if (it != masks_.end()) {
+    it->second.lastUse = drawNo_;
+    return it->second.mask.w > 0 ? &it->second.mask : nullptr;
+  }
+  Mask& entry = masks_[key];
+  entry.lastUse = drawNo_;
+  SDL_Surface* s = renderLine(text, pixelSize);
+  if (s && s->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(s) == 0) {
+    entry.mask.w = s->w;
+    entry.mask.h = s->h;
+    entry.mask.a.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+    for (int y = 0; y < s->h; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                              static_cast<std::ptrdiff_t>(y) * s->pitch);
+      std::uint8_t* out = entry.mask.a.data() + static_cast<std::ptrdiff_t>(y) * s->w;
+      for (int x = 0; x < s->w; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 24);
+    }
+    SDL_UnlockSurface(s);
+  }
+  if (s) SDL_FreeSurface(s);
+  return entry.mask.w > 0 ? &entry.mask : nullptr;
+}
+
 void MovieDrawer::trim() {
   for (auto it = pictures_.begin(); it != pictures_.end();) {
     if (it->second.image.expired()) {
@@ -357,15 +460,26 @@ void MovieDrawer::trim() {
       ++it;
     }
   }
-  if (texts_.size() <= kMaxTextTextures) return;
+  for (auto it = rasterPictures_.begin(); it != rasterPictures_.end();) {
+    if (it->second.image.expired()) it = rasterPictures_.erase(it);
+    else ++it;
+  }
   // Lines not drawn in the last few draws go first (a text growing frame by frame makes a
-  // texture per size).
-  for (auto it = texts_.begin(); it != texts_.end();) {
-    if (drawNo_ - it->second.lastUse > 4) {
-      if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-      it = texts_.erase(it);
-    } else {
-      ++it;
+  // rendering per size).
+  if (texts_.size() > kMaxTextTextures) {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+      if (drawNo_ - it->second.lastUse > 4) {
+        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+        it = texts_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (masks_.size() > kMaxTextTextures) {
+    for (auto it = masks_.begin(); it != masks_.end();) {
+      if (drawNo_ - it->second.lastUse > 4) it = masks_.erase(it);
+      else ++it;
     }
   }
 }

@@ -123,6 +123,7 @@ void Renderer::draw(const Stage& stage) {
                           static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
   SDL_RenderSetClipRect(r_, nullptr);
   pressed_ = pressedButton(stage);
+  drawnMovies_.clear();
   if (!opaqueBackdrop(stage, ow, oh)) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
@@ -256,6 +257,8 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
         break;
       case ControlKind::Movie:
         if (!movies_) movies_ = std::make_unique<MovieDrawer>(r_, fonts_, fontFile("persian"), fontFile("latin"));
+        movies_->setTarget(outputSurface());
+        drawnMovies_[&c] = c.movie;
         if (!movies_->draw(c, box_.offsetX + lx * box_.scale, box_.offsetY + ly * box_.scale, csx * box_.scale,
                            csy * box_.scale))
           drawMoviePlaceholder(c, rect);
@@ -301,6 +304,14 @@ void Renderer::drawChildren(const Control& c, double lx, double ly, double csx, 
   }
   clip_ = outer;
   clipF_ = outerF;
+}
+
+SDL_Surface* Renderer::outputSurface() const {
+  if (!software_) return nullptr;
+  if (target_) return target_;
+  // A software renderer made for a window draws into the window's surface.
+  SDL_Window* window = SDL_RenderGetWindow(r_);
+  return window ? SDL_GetWindowSurface(window) : nullptr;
 }
 
 std::string Renderer::artKey(const Control& c, int frame) const {
@@ -591,6 +602,7 @@ OffscreenRenderer::OffscreenRenderer(const ScreenDocument& doc, const std::files
     return;
   }
   renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir, SDL_PIXELFORMAT_ARGB8888);
+  renderer_->setTargetSurface(surface_);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

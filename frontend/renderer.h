@@ -46,6 +46,10 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
+  // The surface a software renderer made for a surface draws into (a window's is found
+  // from the window): movies are drawn straight into its pixels. Must outlive this object.
+  void setTargetSurface(SDL_Surface* surface) { target_ = surface; }
+
   // Clears the output, draws the stage letterboxed into it; does not present.
   void draw(const Stage& stage);
   // A digest of everything the next draw would show (the shown tree, the pressed button,
@@ -103,6 +107,8 @@ class Renderer {
   void fillRect(const SDL_FRect& r, std::uint32_t argb);
   std::string fontFile(const std::string& key) const;
   void trimTextCache();
+  // The surface the software renderer draws into, or nullptr.
+  SDL_Surface* outputSurface() const;
 
   SDL_Renderer* r_;
   const ScreenDocument& doc_;
@@ -117,14 +123,19 @@ class Renderer {
   const Control* pressed_ = nullptr;
   Uint8 shade_ = 255;  // 255: as drawn; less: darker (the pressed look)
   bool staleImage_ = false;  // a run-time picture was replaced by another at the same address
+  bool staleMovie_ = false;  // a holder's movie was replaced by another at the same address
   int drawn_ = 0;
   std::uint64_t frameNo_ = 0;
   std::unordered_map<std::string, CachedTex> art_;  // null texture: the file failed to load
   std::unordered_map<std::string, CachedTex> scaledArt_;
   bool software_ = false;
+  SDL_Surface* target_ = nullptr;
   std::unordered_map<std::string, CachedTex> texts_;
   std::unordered_map<const Image*, ImageTex> images_;
   std::unique_ptr<MovieDrawer> movies_;
+  // The movie each holder showed in the last draw: a movie loaded where an unloaded one
+  // lay (the same address, the same frame) is still another picture.
+  std::unordered_map<const Control*, std::weak_ptr<MoviePlayback>> drawnMovies_;
 };
 
 // Draws into an ARGB8888 surface at the layout size with the software renderer: the same

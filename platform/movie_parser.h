@@ -11,7 +11,7 @@
 
 namespace kh {
 
-// Pictures are decoded here (PNG through SDL2_image); one that does not decode fails the file.
+// Pictures are decoded here (platform/movie_picture.h); one that does not decode fails the file.
 std::shared_ptr<const MovieData> parseMovie(std::string_view bytes, std::string& error);
 
 }  // namespace kh

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/png_reader.h"
+
 namespace kh {
 
 namespace {
@@ -95,6 +97,9 @@ std::shared_ptr<Image> decodeMoviePng(std::string_view png, int width, int heigh
             std::to_string(height);
     return nullptr;
   }
+  // The common PNGs straight into ARGB; SDL_image (libpng) has the last word on the others.
+  Image plain;
+  if (readPlainPng(png, plain)) return std::make_shared<Image>(std::move(plain));
   SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
   if (!rw) {
     error = std::string("cannot read PNG: ") + SDL_GetError();

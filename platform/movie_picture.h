@@ -1,4 +1,4 @@
-// PNG pictures of movies, in memory: decoding (SDL2_image) with the size checked before
+// PNG pictures of movies, in memory: decoding with the size checked before
 // any pixel is allocated, and encoding for the tools that write movies.
 #pragma once
 #include <cstdint>
@@ -18,7 +18,8 @@ bool pngSize(std::string_view png, int& width, int& height);
 bool pngChunksFit(std::string_view png, std::string& error);
 
 // Decodes a PNG to ARGB; nullptr and error when it is no PNG, when its header does not
-// give width x height, or when it does not decode.
+// give width x height, or when it does not decode. The common PNGs are read by
+// platform/png_reader.h, the others by SDL2_image (libpng).
 std::shared_ptr<Image> decodeMoviePng(std::string_view png, int width, int height, std::string& error);
 
 // Encodes an ARGB image as PNG; empty on failure.

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config git ca-certificates curl openssl
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfribidi-dev fonts-noto-core
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libfribidi-dev libdeflate-dev fonts-noto-core
   xvfb xauth
   libcpp-httplib-dev libssl-dev libcurl4-openssl-dev
   libzip-dev zipcmp zipmerge ziptool zip unzip
