@@ -81,6 +81,9 @@ bool pngChunksFit(std::string_view png, std::string& error) {
     at += 12 + length;
     ++chunks;
   }
+  // A picture whose chunks end exactly with its bytes but lack the closing chunk is left
+  // to the PNG library, which reads such files.
+  if (chunks < kMaxChunks && at == png.size() && sawData) return true;
   error = chunks >= kMaxChunks ? "a PNG of too many chunks" : "a PNG without its end";
   return false;
 }

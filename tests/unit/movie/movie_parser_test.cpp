@@ -298,7 +298,8 @@ TEST(MoviePicture, ChunksMustFitThePicture) {
     const char* why;
   } cases[] = {
       {"a chunk claiming more than there is", withLength(firstAfterHeader, 0x50000), "runs past the end"},
-      {"cut before its end", good.substr(0, good.size() - 12), "without its end"},
+      {"cut inside its last chunks", good.substr(0, good.size() - 20), "runs past the end"},
+      {"bytes after its last chunk that are no chunk", good.substr(0, good.size() - 12) + "xyz", "without its end"},
       {"no header first", good.substr(0, 8) + good.substr(firstAfterHeader), "does not begin with its header"},
   };
   for (const Case& c : cases) {
