@@ -1,5 +1,7 @@
 #include "platform/movie_picture.h"
 
+#include "platform/picture_loader.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -113,29 +115,11 @@ std::shared_ptr<Image> decodeMoviePng(std::string_view png, int width, int heigh
     error = std::string("PNG does not decode: ") + IMG_GetError();
     return nullptr;
   }
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!argb) {
-    error = std::string("cannot convert PNG: ") + SDL_GetError();
-    return nullptr;
-  }
-  if (argb->w != width || argb->h != height) {
-    SDL_FreeSurface(argb);
+  auto img = imageFromSurface(loaded, error);
+  if (img && (img->width != width || img->height != height)) {
     error = "PNG decoded to another size";
     return nullptr;
   }
-  auto img = std::make_shared<Image>();
-  img->width = argb->w;
-  img->height = argb->h;
-  img->pixels.resize(static_cast<std::size_t>(argb->w) * static_cast<std::size_t>(argb->h));
-  SDL_LockSurface(argb);
-  for (int row = 0; row < argb->h; ++row) {
-    const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                            static_cast<std::ptrdiff_t>(row) * argb->pitch);
-    std::copy(src, src + argb->w, img->pixels.begin() + static_cast<std::ptrdiff_t>(row) * argb->w);
-  }
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
   return img;
 }
 

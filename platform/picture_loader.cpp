@@ -7,12 +7,7 @@
 
 namespace kh {
 
-std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error) {
-  SDL_Surface* loaded = IMG_Load(file.c_str());
-  if (!loaded) {
-    error = std::string("not a picture: ") + IMG_GetError();
-    return nullptr;
-  }
+std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error) {
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);
   if (!argb) {
@@ -32,6 +27,15 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
   return img;
+}
+
+std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error) {
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  if (!loaded) {
+    error = std::string("not a picture: ") + IMG_GetError();
+    return nullptr;
+  }
+  return imageFromSurface(loaded, error);
 }
 
 PictureLoader::~PictureLoader() { ++*generation_; }

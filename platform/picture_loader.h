@@ -8,10 +8,15 @@
 
 #include "platform/image.h"
 
+struct SDL_Surface;
+
 namespace kh {
 
 class EventLoop;
 
+// An image of the surface's pixels as ARGB; frees the surface. nullptr and error when it
+// cannot be converted.
+std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error);
 // Decodes a picture file now; nullptr and error on failure.
 std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error);
 
