@@ -29,7 +29,8 @@ class LessonDownloadsTest : public ContentTest {
 
 TEST_F(LessonDownloadsTest, TapToPresentThenTheTileOpensTheLesson) {
   serveSample("/korvane/zir04/olum/f2.zip");
-  serve({"--fault", "/korvane/zir04/olum/f2.zip=delay:300"});
+  // The probe answers late, so the row is seen while it probes.
+  serve({"--fault", "/korvane/zir04/olum/f2.zip=delay:300", "--fault", "/=delay:300"});
   makeApp();
   enter("PLANET5");
   tap("dl_412");
@@ -139,7 +140,8 @@ class BadPackages : public LessonDownloadsTest, public ::testing::WithParamInter
 
 TEST_P(BadPackages, LeaveTheRowMissingAndNothingOnDisk) {
   GetParam().make(served("korvane/zir04/ejtemai/f5.zip"));
-  serve();
+  // The probe answers late, so the row is seen while the second tap's probe runs.
+  serve({"--fault", "/=delay:300"});
   makeApp();
   enter("PLANET7");
   tap("dl_425");
