@@ -77,10 +77,10 @@ TEST(CatalogueLessons, WorkedRows) {
 }
 
 TEST(CatalogueLessons, MovieExtensionIsAParameter) {
-  EXPECT_EQ(lesson(4115).packageFileName(".swf"), "sh_olum1.swf.zip");
-  EXPECT_EQ(lesson(4115).presencePath(".swf"), "olum/sher/sh_olum1.swf");
+  EXPECT_EQ(lesson(4115).packageFileName(".anim"), "sh_olum1.anim.zip");
+  EXPECT_EQ(lesson(4115).presencePath(".anim"), "olum/sher/sh_olum1.anim");
   EXPECT_EQ(lesson(481).presencePath(""), "littlefox/lf_f1_a1");
-  EXPECT_EQ(lesson(411).packageFileName(".swf"), "f1.zip") << "lesson folders carry no movie ext";
+  EXPECT_EQ(lesson(411).packageFileName(".anim"), "f1.zip") << "lesson folders carry no movie ext";
   EXPECT_EQ(lesson(4117).packageFolder(), "olum/sher");
   EXPECT_EQ(lesson(4117).zipPath(".kmv"), "olum/sher/sh_olum3.kmv.zip");
 }
