@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the app and the tests need (clang and its
-# runtime libraries for the fuzz target); does nothing when all of them are already there.
+# Installs the Debian 12 packages the build and the app need; with --tests also what only
+# the tests use (clang and its runtime libraries for the fuzz target, nginx for the static
+# serving test; nginx is never started as a service by the tests). Does nothing when all of
+# them are already there.
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config git ca-certificates curl openssl
@@ -10,9 +12,10 @@ packages=(
   libzip-dev zipcmp zipmerge ziptool zip unzip
   nlohmann-json3-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  nginx
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(clang libclang-rt-14-dev nginx)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test with ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests
 bash scripts/build.sh "$@"
 build=${BUILD_DIR:-build}
 cd "$build"

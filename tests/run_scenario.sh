@@ -40,7 +40,11 @@ done <"$scenario"
 # prefix, run as the current user in the foreground; a port that is taken is tried again.
 start_nginx() {
   local here conf port tries code
-  command -v nginx >/dev/null || { echo "nginx is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+  # Debian puts it in /usr/sbin, which a user's PATH often lacks.
+  local nginx
+  nginx=$(command -v nginx || true)
+  [ -n "$nginx" ] || [ ! -x /usr/sbin/nginx ] || nginx=/usr/sbin/nginx
+  [ -n "$nginx" ] || { echo "nginx is not installed (scripts/install-deps.sh --tests installs it)"; exit 1; }
   here=$(cd "$(dirname "$0")/.." && pwd)
   mkdir -p "$STORAGE.nginx/temp"
   for tries in 1 2 3 4 5 6 7 8; do
@@ -53,7 +57,7 @@ start_nginx() {
         -e "s|/etc/kahkeshan/tls/|$build/certs/|" \
         -e "s|root /srv/kahkeshan/content;|root $SERVER_ROOT;|" \
         "$here/deploy/nginx.conf" >"$conf"
-    nginx -p "$STORAGE.nginx" -e "$STORAGE.nginx/error.log" -c "$conf" -g 'daemon off; master_process off;' \
+    "$nginx" -p "$STORAGE.nginx" -e "$STORAGE.nginx/error.log" -c "$conf" -g 'daemon off; master_process off;' \
       >>"$STORAGE.nginx/out.log" 2>&1 &
     nginx_pid=$!
     for _ in $(seq 1 50); do
