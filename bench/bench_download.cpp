@@ -26,6 +26,7 @@
 #include "platform/event_loop.h"
 #include "platform/network.h"
 #include "support/dev_server.h"
+#include "support/process_memory.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -50,23 +51,6 @@ void writeFileOfSize(const fs::path& p, std::uint64_t size) {
     f.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
     left -= n;
   }
-}
-
-// A field of /proc/self/status in KiB (VmRSS, VmHWM).
-long statusKiB(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-// Resets VmHWM to the current RSS (Linux >= 4.0).
-bool resetPeak() {
-  std::ofstream f("/proc/self/clear_refs");
-  f << "5";
-  return static_cast<bool>(f.flush());
 }
 
 struct Result {
@@ -179,23 +163,23 @@ int main(int argc, char** argv) {
 
   // Warm the page cache and both code paths once. The first download of the process is
   // also measured against the idle process (nothing network-related allocated yet).
-  long coldRss = statusKiB("VmRSS");
-  bool coldReset = resetPeak();
+  long coldRss = kh::test::statusKiB("VmRSS");
+  bool coldReset = kh::test::resetPeakMemory();
   downloadOurs(url, ca, target);
-  long coldGrowth = statusKiB("VmHWM") - coldRss;
+  long coldGrowth = kh::test::statusKiB("VmHWM") - coldRss;
   downloadCurlTool(url, ca, target);
 
   std::vector<double> ours, tool, toolFlushed;
   double longestFrameGapMs = 0;
-  long idleRss = statusKiB("VmRSS");
-  bool peakReset = resetPeak();
+  long idleRss = kh::test::statusKiB("VmRSS");
+  bool peakReset = kh::test::resetPeakMemory();
   long peakGrowth = 0;
   for (int i = 0; i < rounds; ++i) {
     fs::remove(target);
-    long before = statusKiB("VmRSS");
-    if (peakReset) resetPeak();
+    long before = kh::test::statusKiB("VmRSS");
+    if (peakReset) kh::test::resetPeakMemory();
     Result a = downloadOurs(url, ca, target);
-    long hwm = statusKiB("VmHWM");
+    long hwm = kh::test::statusKiB("VmHWM");
     if (!a.ok || fs::file_size(target) != size) {
       std::fprintf(stderr, "our download failed: %s\n", a.error.c_str());
       return 1;

@@ -31,6 +31,7 @@
 #include "content/lesson_id_fields.h"
 #include "platform/platform.h"
 #include "support/dev_server.h"
+#include "support/process_memory.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -69,20 +70,6 @@ bool writePackage(const fs::path& zipPath, std::uint64_t totalBytes) {
     zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 1);
   }
   return zip_close(za) == 0;
-}
-
-long statusKiB(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  return -1;
-}
-
-bool resetPeak() {
-  std::ofstream f("/proc/self/clear_refs");
-  f << "5";
-  return static_cast<bool>(f.flush());
 }
 
 class BenchShell : public kh::ShellCalls {
@@ -145,14 +132,14 @@ Ours installOurs(const kh::test::DevServer& server, const fs::path& storage) {
     end = Clock::now();
     p.loop.quit();
   });
-  const long before = statusKiB("VmRSS");
-  const bool peakReset = resetPeak();
+  const long before = kh::test::statusKiB("VmRSS");
+  const bool peakReset = kh::test::resetPeakMemory();
   const auto start = Clock::now();
   content.downloads().downloadLesson(*kh::findLesson(411));
   watch->start();
   p.loop.run();
   r.seconds = Seconds(end - start).count();
-  r.peakGrowthKiB = peakReset ? statusKiB("VmHWM") - before : -1;
+  r.peakGrowthKiB = peakReset ? kh::test::statusKiB("VmHWM") - before : -1;
   r.longestFrameMs = longest;
   r.longestUnpackFrameMs = longestUnpack;
   r.frames = frames;

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/zip_install.h"
+#include "support/process_memory.h"
+#include "support/sample_bytes.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -33,33 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
-
-std::string randomBytes(std::size_t n, std::uint64_t seed) {
-  std::string s(n, '\0');
-  std::uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    std::memcpy(&s[i], &x, 8);
-  }
-  return s;
-}
-
-std::string toneBytes(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t noise = 1;
-  for (std::size_t i = 0; i + 1 < n; i += 2) {
-    const std::size_t sample = i / 2;
-    noise = noise * 1664525u + 1013904223u;
-    const double loud = (sample / 5512) % 2 == 0 ? 8000.0 : 40.0;
-    const auto v = static_cast<std::int16_t>(loud * std::sin(static_cast<double>(sample) * 2 * M_PI * 440 / 22050) +
-                                             static_cast<int>(noise >> 28) - 8);
-    s[i] = static_cast<char>(v & 0xFF);
-    s[i + 1] = static_cast<char>((v >> 8) & 0xFF);
-  }
-  return s;
-}
 
 std::string textBytes(std::size_t n, std::uint64_t seed) {
   static const char* words[] = {"frame", "shape", "tween", "sound", "label", "stop", "play", "goto",
@@ -84,8 +59,8 @@ bool writePackage(const fs::path& zip, long sizeMiB, std::uint64_t& unpacked) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < files; ++i) {
     switch (i % 3) {
-      case 0: bodies.push_back(randomBytes(each, i)); names.push_back("f9/m" + std::to_string(i) + ".kmv"); break;
-      case 1: bodies.push_back(toneBytes(each)); names.push_back("f9/snd/s" + std::to_string(i) + ".wav"); break;
+      case 0: bodies.push_back(kh::test::randomBytes(each, static_cast<std::uint32_t>(i))); names.push_back("f9/m" + std::to_string(i) + ".kmv"); break;
+      case 1: bodies.push_back(kh::test::toneBytes(each)); names.push_back("f9/snd/s" + std::to_string(i) + ".wav"); break;
       default: bodies.push_back(textBytes(each, i)); names.push_back("f9/src/t" + std::to_string(i) + ".json"); break;
     }
   }
@@ -105,21 +80,6 @@ bool writePackage(const fs::path& zip, long sizeMiB, std::uint64_t& unpacked) {
     unpacked += bodies[i].size();
   }
   return zip_close(za) == 0;
-}
-
-long statusKiB(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-  }
-  return -1;
-}
-
-bool resetPeak() {
-  std::ofstream f("/proc/self/clear_refs");
-  f << "5";
-  return static_cast<bool>(f.flush());
 }
 
 struct Run {
@@ -208,10 +168,10 @@ int main(int argc, char** argv) {
     const fs::path tool = tmp / "tool";
     // Warm the page cache and both code paths once; the first install of the process is
     // also measured against the idle process (nothing of libzip allocated yet).
-    const long coldRss = statusKiB("VmRSS");
-    const bool coldReset = resetPeak();
+    const long coldRss = kh::test::statusKiB("VmRSS");
+    const bool coldReset = kh::test::resetPeakMemory();
     installOurs(zip, ours, false);
-    const long coldGrowth = statusKiB("VmHWM") - coldRss;
+    const long coldGrowth = kh::test::statusKiB("VmHWM") - coldRss;
     unzipTool(zip, tool);
 
     std::vector<double> a, b;
@@ -220,10 +180,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i) {
       fs::remove_all(ours);
       fs::remove_all(tool);
-      const long before = statusKiB("VmRSS");
-      peakReset = resetPeak() && peakReset;
+      const long before = kh::test::statusKiB("VmRSS");
+      peakReset = kh::test::resetPeakMemory() && peakReset;
       Run x = installOurs(zip, ours, false);
-      peakGrowth = std::max(peakGrowth, statusKiB("VmHWM") - before);
+      peakGrowth = std::max(peakGrowth, kh::test::statusKiB("VmHWM") - before);
       if (!x.ok || treeBytes(ours) != unpacked) {
         std::fprintf(stderr, "our install failed: %s\n", x.error.c_str());
         return 1;

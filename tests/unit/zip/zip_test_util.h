@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/sample_bytes.h"
+
 namespace kh::test {
 
 struct ZipSpec {
@@ -33,11 +35,6 @@ void writeWhole(const std::filesystem::path& path, const std::string& bytes);
 int patchDeclaredSize(std::string& zipBytes, const std::string& name, std::uint32_t size);
 // Replaces byte `at` of the stored name `name` in both headers.
 int patchNameByte(std::string& zipBytes, const std::string& name, std::size_t at, char byte);
-
-// Bytes that compress about as well as real content: random (pictures, compressed
-// sounds, movies) or a tone with quiet gaps (uncompressed sounds).
-std::string randomBytes(std::size_t n, std::uint32_t seed);
-std::string toneBytes(std::size_t n);
 
 // Every path below root, relative and '/'-separated, folders with a trailing '/'.
 std::set<std::string> treeOf(const std::filesystem::path& root);
