@@ -33,6 +33,11 @@ void Player::createMovieLoader() {
   moviebytes_.clear();
 }
 
+void Player::raiseControls() {
+  for (const char* name : {"panel_mc", "back"})
+    if (auto c = p_.stage.root().childShared(name)) p_.stage.putOnTop(c);
+}
+
 Control* Player::panel() const { return p_.stage.root().child("panel_mc"); }
 Control* Player::sharedBack() const { return p_.stage.root().child("back"); }
 
@@ -66,8 +71,7 @@ void Player::loadmovie(const std::string& moviePath, const std::string& testId, 
 
   Stage& s = p_.stage;
   s.putOnTop(loader_);
-  if (auto panelShared = s.root().childShared("panel_mc")) s.putOnTop(panelShared);
-  if (auto backShared = s.root().childShared("back")) s.putOnTop(backShared);
+  raiseControls();
   if (Control* pnl = panel()) pnl->y = seekBar ? kPanelYWithSeekBar : kPanelYWithoutSeekBar;
   if (Control* back = sharedBack()) back->y = seekBar ? kBackYWithSeekBar : kBackYWithoutSeekBar;
 
@@ -165,8 +169,7 @@ void Player::showNotice(const std::string& text) {
   notice_->text = text;
   p_.stage.putOnTop(notice_);
   // The back controls stay above the notice, so the pupil can always leave.
-  if (auto panelShared = p_.stage.root().childShared("panel_mc")) p_.stage.putOnTop(panelShared);
-  if (auto backShared = p_.stage.root().childShared("back")) p_.stage.putOnTop(backShared);
+  raiseControls();
 }
 
 void Player::removeNotice() {

@@ -86,6 +86,8 @@ class Player : public FieldSource, private MovieHost {
   void homeClicked() override;
   void startSeek();
   void endSeek();
+  // Puts the panel, then the shared back control, on top of the display.
+  void raiseControls();
   void showNotice(const std::string& text);
   void removeNotice();
   Control* panel() const;

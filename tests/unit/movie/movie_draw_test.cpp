@@ -18,16 +18,6 @@ const std::filesystem::path kAssets = KAHKESHAN_APPDIR "/assets";
 const std::filesystem::path kOut = KAHKESHAN_TEST_OUTPUT "/movie";
 const std::filesystem::path kContent = KAHKESHAN_SAMPLE_CONTENT "/korvane/zir04";
 
-ScreenDocument smallDocument() {
-  std::string error;
-  auto doc = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],"art":{},
-      "fonts":{"glyph":"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
-               "latin":"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}})",
-                                   error);
-  EXPECT_TRUE(doc) << error;
-  return doc ? *doc : ScreenDocument{};
-}
-
 std::uint32_t rgb(std::uint32_t argb) { return argb & 0xffffff; }
 
 std::string zipEntry(const std::filesystem::path& zip, const std::string& name) {
@@ -45,7 +35,7 @@ std::string zipEntry(const std::filesystem::path& zip, const std::string& name) 
 
 class MovieDrawTest : public ::testing::Test {
  protected:
-  ScreenDocument doc = smallDocument();
+  ScreenDocument doc = test::smallDocument();
   test::MovieRig rig;
 };
 

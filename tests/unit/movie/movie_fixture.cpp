@@ -1,10 +1,23 @@
 #include "movie_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/image.h"
 #include "platform/movie_picture.h"
 #include "platform/movie_writer.h"
 
 namespace kh::test {
+
+ScreenDocument smallDocument() {
+  std::string error;
+  auto doc = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],"art":{},
+      "fonts":{"glyph":"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+               "latin":"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}})",
+                                   error);
+  EXPECT_TRUE(doc) << error;
+  return doc ? *doc : ScreenDocument{};
+}
+
 
 namespace {
 void put16(std::string& s, std::uint32_t v) {

@@ -12,6 +12,7 @@
 #include "platform/event_loop.h"
 #include "platform/movie_format.h"
 #include "platform/movie_loader.h"
+#include "platform/screen_document.h"
 #include "platform/sound.h"
 
 namespace kh::test {
@@ -43,6 +44,10 @@ class RecordingHost : public MovieHost {
 
 // A holder on a 1024 x 768 stage at x 20, scale 1.2 (where the player puts movies); frame
 // ticks of the loop drive the stage.
+// A screen document of the layout size with the display fonts and nothing else, for
+// drawing movies offscreen.
+ScreenDocument smallDocument();
+
 struct MovieRig {
   MovieRig();
   // Loads the movie and runs the completion; returns whether it loaded.

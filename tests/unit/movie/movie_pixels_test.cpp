@@ -23,16 +23,6 @@ namespace {
 
 const std::filesystem::path kAssets = KAHKESHAN_APPDIR "/assets";
 
-ScreenDocument document() {
-  std::string error;
-  auto doc = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],"art":{},
-      "fonts":{"glyph":"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
-               "latin":"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf"}})",
-                                   error);
-  EXPECT_TRUE(doc) << error;
-  return doc ? *doc : ScreenDocument{};
-}
-
 std::uint32_t rgb(std::uint32_t argb) { return argb & 0xffffffu; }
 
 MovieLayer layer(int shape, float x, float y, float scale = 1, float rotation = 0, float alpha = 1) {
@@ -65,7 +55,7 @@ class MoviePixels : public ::testing::Test {
     rig.holder->y = y;
     rig.holder->scaleX = rig.holder->scaleY = scale;
   }
-  ScreenDocument doc = document();
+  ScreenDocument doc = test::smallDocument();
   test::MovieRig rig;
 };
 
