@@ -18,7 +18,7 @@
 #include "lessons/lesson_screens.h"
 #include "lessons/player.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 #include "report/report_card.h"
 #include "store/score_store.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "platform/field_source.h"
+#include "platform/base/field_source.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 #include "report/report_card.h"
 #include "store/score_store.h"
 

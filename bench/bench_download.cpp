@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/event_loop.h"
-#include "platform/network.h"
+#include "platform/base/clock.h"
+#include "platform/loop/event_loop.h"
+#include "platform/net/network.h"
 #include "support/dev_server.h"
 #include "support/process_memory.h"
 #include "support/temp_dir.h"

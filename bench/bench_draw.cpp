@@ -14,11 +14,11 @@
 #include "app/app_shell.h"
 #include "frontend/renderer.h"
 #include "frontend/window.h"
-#include "platform/clock.h"
-#include "platform/debug_log.h"
-#include "platform/event_loop.h"
-#include "platform/screen_document.h"
-#include "platform/system.h"
+#include "platform/base/clock.h"
+#include "platform/base/debug_log.h"
+#include "platform/loop/event_loop.h"
+#include "platform/display/screen_document.h"
+#include "platform/media/system.h"
 
 namespace {
 

@@ -27,14 +27,14 @@
 #include <vector>
 
 #include "frontend/renderer.h"
-#include "platform/debug_log.h"
-#include "platform/display.h"
-#include "platform/event_loop.h"
-#include "platform/movie_loader.h"
-#include "platform/movie_picture.h"
-#include "platform/movie_writer.h"
-#include "platform/screen_document.h"
-#include "platform/sound.h"
+#include "platform/base/debug_log.h"
+#include "platform/display/display.h"
+#include "platform/loop/event_loop.h"
+#include "platform/movie/movie_loader.h"
+#include "platform/movie/movie_picture.h"
+#include "platform/movie/movie_writer.h"
+#include "platform/display/screen_document.h"
+#include "platform/media/sound.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/debug_log.h"
+#include "platform/base/debug_log.h"
 #include "store/score_queries.h"
 #include "store/score_store.h"
 #include "store/sqlite_db.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/zip_install.h"
+#include "platform/archive/zip_install.h"
 #include "support/process_memory.h"
 #include "support/sample_bytes.h"
 #include "support/temp_dir.h"

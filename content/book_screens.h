@@ -13,9 +13,9 @@
 #include "content/catalogue.h"
 #include "content/content_root.h"
 #include "content/lesson_rows.h"
-#include "platform/field_source.h"
+#include "platform/base/field_source.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 
 namespace kh {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/field_source.h"
+#include "platform/base/field_source.h"
 
 namespace kh {
 

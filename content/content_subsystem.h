@@ -15,9 +15,9 @@
 #include "content/lesson_rows.h"
 #include "content/message_box.h"
 #include "content/startup_packages.h"
-#include "platform/field_source.h"
+#include "platform/base/field_source.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 
 namespace kh {
 

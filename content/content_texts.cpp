@@ -1,6 +1,6 @@
 #include "content/content_texts.h"
 
-#include "platform/cp1252.h"
+#include "platform/base/cp1252.h"
 
 namespace kh {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/zip_reader.h"
+#include "platform/archive/zip_reader.h"
 
 namespace kh {
 

@@ -2,7 +2,7 @@
 // (<rate>%)", skipped entries with their reason and the items moved into place.
 #pragma once
 #include "content/install_queue.h"
-#include "platform/debug_log.h"
+#include "platform/base/debug_log.h"
 
 namespace kh {
 

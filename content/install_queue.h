@@ -1,7 +1,7 @@
 // Installs of packages, one at a time in the order they arrive, on the platform's
 // background worker, so the event thread keeps drawing frames while a package is unpacked
 // and two installs never interleave their disk work. The unpacking is the platform's
-// staged all-or-nothing install job (platform/zip_install.h); a job is given only paths and
+// staged all-or-nothing install job (platform/archive/zip_install.h); a job is given only paths and
 // options, and its outcome is handed back on the event thread, where app state changes.
 #pragma once
 #include <atomic>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/worker.h"
-#include "platform/zip_install.h"
+#include "platform/loop/worker.h"
+#include "platform/archive/zip_install.h"
 
 namespace kh {
 

@@ -3,7 +3,7 @@
 #include "content/content_texts.h"
 #include "content/download_files.h"
 #include "content/install_log.h"
-#include "platform/zip_reader.h"
+#include "platform/archive/zip_reader.h"
 
 namespace kh {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "content/catalogue.h"
-#include "platform/display.h"
-#include "platform/network.h"
+#include "platform/display/display.h"
+#include "platform/net/network.h"
 
 namespace kh {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/event_loop.h"
+#include "platform/display/display.h"
+#include "platform/loop/event_loop.h"
 
 namespace kh {
 

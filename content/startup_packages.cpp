@@ -5,7 +5,7 @@
 #include "content/download_files.h"
 #include "content/install_log.h"
 #include "content/lesson_rows.h"
-#include "platform/zip_install.h"
+#include "platform/archive/zip_install.h"
 
 namespace kh {
 

@@ -19,7 +19,7 @@
 
 #include "content/content_root.h"
 #include "content/install_queue.h"
-#include "platform/field_source.h"
+#include "platform/base/field_source.h"
 #include "platform/platform.h"
 
 namespace kh {

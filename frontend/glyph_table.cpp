@@ -1,6 +1,6 @@
 #include "frontend/glyph_table.h"
 
-#include "platform/cp1252.h"
+#include "platform/base/cp1252.h"
 
 #include <fstream>
 #include <map>

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/display.h"
-#include "platform/system.h"
+#include "platform/display/display.h"
+#include "platform/media/system.h"
 
 namespace kh {
 

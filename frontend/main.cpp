@@ -15,7 +15,7 @@
 #include "frontend/sdl_sound.h"
 #include "frontend/sdl_system.h"
 #include "frontend/window.h"
-#include "platform/install_layout.h"
+#include "platform/base/install_layout.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Draws the current frame of the movie a movie holder shows (platform/movie_scene.h):
+// Draws the current frame of the movie a movie holder shows (platform/movie/movie_scene.h):
 // the stage's background, then each layer's shape through its transform and alpha, clipped
 // to the movie's stage (pixels whose centres lie on it) within the clip in force.
 //
@@ -21,9 +21,9 @@
 #include <SDL.h>
 
 #include "frontend/movie_raster.h"
-#include "platform/display.h"
-#include "platform/image.h"
-#include "platform/movie_scene.h"
+#include "platform/display/display.h"
+#include "platform/media/image.h"
+#include "platform/movie/movie_scene.h"
 
 namespace kh {
 

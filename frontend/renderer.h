@@ -26,9 +26,9 @@
 
 #include "frontend/letterbox.h"
 #include "frontend/text_render.h"
-#include "platform/display.h"
-#include "platform/image.h"
-#include "platform/screen_document.h"
+#include "platform/display/display.h"
+#include "platform/media/image.h"
+#include "platform/display/screen_document.h"
 
 namespace kh {
 

@@ -5,7 +5,7 @@
 #include <SDL.h>
 
 #include "frontend/sound_output.h"
-#include "platform/debug_log.h"
+#include "platform/base/debug_log.h"
 
 namespace kh {
 

@@ -11,8 +11,8 @@
 
 #include <SDL_mixer.h>
 
-#include "platform/screen_document.h"
-#include "platform/sound.h"
+#include "platform/display/screen_document.h"
+#include "platform/media/sound.h"
 
 namespace kh {
 

@@ -4,8 +4,8 @@
 
 #include <SDL.h>
 
-#include "platform/debug_log.h"
-#include "platform/event_loop.h"
+#include "platform/base/debug_log.h"
+#include "platform/loop/event_loop.h"
 
 namespace kh {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/system.h"
+#include "platform/media/system.h"
 
 namespace kh {
 

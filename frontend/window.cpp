@@ -6,7 +6,7 @@
 
 #include <SDL_image.h>
 
-#include "platform/display.h"
+#include "platform/display/display.h"
 
 namespace kh {
 

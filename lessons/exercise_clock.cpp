@@ -1,6 +1,6 @@
 #include "lessons/exercise_clock.h"
 
-#include "platform/handler_registry.h"
+#include "platform/base/handler_registry.h"
 
 namespace kh {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_loop.h"
-#include "platform/field_source.h"
+#include "platform/loop/event_loop.h"
+#include "platform/base/field_source.h"
 
 namespace kh {
 

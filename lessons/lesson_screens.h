@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lessons/grading.h"
-#include "platform/field_source.h"
+#include "platform/base/field_source.h"
 #include "store/score_store.h"
 
 namespace kh {

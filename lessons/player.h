@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "lessons/exercise_clock.h"
-#include "platform/field_source.h"
-#include "platform/movie_loader.h"
+#include "platform/base/field_source.h"
+#include "platform/movie/movie_loader.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 
 namespace kh {
 

@@ -6,21 +6,21 @@
 #include <memory>
 #include <string>
 
-#include "platform/binding.h"
-#include "platform/clock.h"
-#include "platform/debug_log.h"
-#include "platform/display.h"
-#include "platform/event_loop.h"
-#include "platform/files.h"
-#include "platform/handler_registry.h"
-#include "platform/network.h"
-#include "platform/picture_loader.h"
-#include "platform/screen_document.h"
-#include "platform/settings.h"
-#include "platform/sound.h"
-#include "platform/system.h"
-#include "platform/timeline.h"
-#include "platform/worker.h"
+#include "platform/display/binding.h"
+#include "platform/base/clock.h"
+#include "platform/base/debug_log.h"
+#include "platform/display/display.h"
+#include "platform/loop/event_loop.h"
+#include "platform/base/files.h"
+#include "platform/base/handler_registry.h"
+#include "platform/net/network.h"
+#include "platform/media/picture_loader.h"
+#include "platform/display/screen_document.h"
+#include "platform/base/settings.h"
+#include "platform/media/sound.h"
+#include "platform/media/system.h"
+#include "platform/display/timeline.h"
+#include "platform/loop/worker.h"
 
 namespace kh {
 

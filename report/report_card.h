@@ -4,7 +4,7 @@
 
 #include "lessons/lesson_screens.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 
 namespace kh {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/handler_registry.h"
+#include "platform/base/files.h"
+#include "platform/base/handler_registry.h"
 #include "store/banner_name.h"
 #include "store/date_text.h"
 #include "store/score_queries.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/debug_log.h"
-#include "platform/field_source.h"
+#include "platform/base/debug_log.h"
+#include "platform/base/field_source.h"
 #include "store/shared_statement.h"
 #include "store/sqlite_db.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/scenario/scenario_context.h"
-#include "platform/defects.h"
+#include "platform/base/defects.h"
 
 namespace kh {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/settings.h"
+#include "platform/base/files.h"
+#include "platform/base/settings.h"
 
 namespace kh {
 

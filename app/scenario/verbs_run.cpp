@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/scenario/scenario_context.h"
-#include "platform/cp1252.h"
+#include "platform/base/cp1252.h"
 
 namespace kh {
 

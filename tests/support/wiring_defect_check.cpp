@@ -2,7 +2,7 @@
 // handler bound by a name that does not exist): a dead button is never silent.
 #include <gtest/gtest.h>
 
-#include "platform/defects.h"
+#include "platform/base/defects.h"
 #include "support/wiring_defects.h"
 
 namespace kh::test {

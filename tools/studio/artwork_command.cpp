@@ -12,7 +12,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include "platform/screen_document.h"
+#include "platform/display/screen_document.h"
 #include "tools/studio/art_canvas.h"
 #include "tools/studio/art_pieces.h"
 #include "tools/studio/commands.h"

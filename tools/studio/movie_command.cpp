@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/files.h"
-#include "platform/movie_parser.h"
+#include "platform/base/files.h"
+#include "platform/movie/movie_parser.h"
 #include "tools/studio/commands.h"
 #include "tools/studio/movie_compiler.h"
 

@@ -7,9 +7,9 @@
 #include <numeric>
 #include <set>
 
-#include "platform/movie_parser.h"
-#include "platform/movie_picture.h"
-#include "platform/movie_writer.h"
+#include "platform/movie/movie_parser.h"
+#include "platform/movie/movie_picture.h"
+#include "platform/movie/movie_writer.h"
 
 namespace kh::studio {
 

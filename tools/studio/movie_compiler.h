@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/movie_format.h"
+#include "platform/movie/movie_format.h"
 
 namespace kh::studio {
 

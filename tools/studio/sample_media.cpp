@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/movie_picture.h"
+#include "platform/movie/movie_picture.h"
 #include "tools/studio/art_canvas.h"
 
 namespace kh::studio {

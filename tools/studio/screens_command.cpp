@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/base/files.h"
 #include "tools/studio/commands.h"
 #include "tools/studio/studio_cli_options.h"
 #include "tools/studio/studio_screens.h"

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/debug_log.h"
-#include "platform/display.h"
-#include "platform/event_loop.h"
-#include "platform/movie_loader.h"
-#include "platform/movie_parser.h"
-#include "platform/movie_scene.h"
-#include "platform/sound.h"
+#include "platform/base/debug_log.h"
+#include "platform/display/display.h"
+#include "platform/loop/event_loop.h"
+#include "platform/movie/movie_loader.h"
+#include "platform/movie/movie_parser.h"
+#include "platform/movie/movie_scene.h"
+#include "platform/media/sound.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "build_settings.h"
 #include "content/catalogue.h"
-#include "platform/movie_parser.h"
-#include "platform/zip_reader.h"
+#include "platform/movie/movie_parser.h"
+#include "platform/archive/zip_reader.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "content/download_files.h"
-#include "platform/zip_install.h"
+#include "platform/archive/zip_install.h"
 
 namespace kh::test {
 

@@ -15,7 +15,7 @@
 #include "content/content_subsystem.h"
 #include "content/lesson_id_fields.h"
 #include "platform/platform.h"
-#include "platform/shell_calls.h"
+#include "platform/base/shell_calls.h"
 #include "support/dev_server.h"
 #include "support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/zip_install.h"
+#include "platform/archive/zip_install.h"
 #include "content_fixture.h"
 
 extern char** environ;

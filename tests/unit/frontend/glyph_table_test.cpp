@@ -5,7 +5,7 @@
 #include <SDL_ttf.h>
 
 #include "frontend/glyph_table.h"
-#include "platform/cp1252.h"
+#include "platform/base/cp1252.h"
 
 namespace kh {
 namespace {

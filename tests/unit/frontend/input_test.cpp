@@ -4,8 +4,8 @@
 
 #include "frontend/input.h"
 #include "frontend/letterbox.h"
-#include "platform/display.h"
-#include "platform/system.h"
+#include "platform/display/display.h"
+#include "platform/media/system.h"
 
 namespace kh {
 namespace {

@@ -12,7 +12,7 @@
 #include <SDL_image.h>
 
 #include "frontend/renderer.h"
-#include "platform/screen_document.h"
+#include "platform/display/screen_document.h"
 
 namespace kh::test {
 

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "frontend/renderer.h"
-#include "platform/cp1252.h"
-#include "platform/image.h"
-#include "platform/network.h"
-#include "platform/screen_document.h"
+#include "platform/base/cp1252.h"
+#include "platform/media/image.h"
+#include "platform/net/network.h"
+#include "platform/display/screen_document.h"
 #include "picture_checks.h"
 
 namespace kh {

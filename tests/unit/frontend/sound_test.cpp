@@ -10,7 +10,7 @@
 
 #include "frontend/sdl_sound.h"
 #include "frontend/sound_output.h"
-#include "platform/debug_log.h"
+#include "platform/base/debug_log.h"
 #include "support/temp_dir.h"
 
 namespace kh {

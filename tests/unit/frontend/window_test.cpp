@@ -11,13 +11,13 @@
 
 #include "frontend/window.h"
 #include "picture_checks.h"
-#include "platform/clock.h"
-#include "platform/debug_log.h"
-#include "platform/event_loop.h"
-#include "platform/image.h"
-#include "platform/network.h"
-#include "platform/screen_document.h"
-#include "platform/system.h"
+#include "platform/base/clock.h"
+#include "platform/base/debug_log.h"
+#include "platform/loop/event_loop.h"
+#include "platform/media/image.h"
+#include "platform/net/network.h"
+#include "platform/display/screen_document.h"
+#include "platform/media/system.h"
 #include "support/temp_dir.h"
 
 namespace kh {

@@ -7,7 +7,7 @@
 
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
-#include "platform/zip_install.h"
+#include "platform/archive/zip_install.h"
 #include "support/temp_dir.h"
 
 namespace kh {

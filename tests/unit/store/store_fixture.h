@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/debug_log.h"
+#include "platform/base/debug_log.h"
 #include "store/score_store.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,126 @@
+// Installing one zip archive into a target folder, all or nothing.
+//
+// Every entry is unpacked into a fresh staging folder inside the target,
+// `<target>/.staging-<zip name>-XXXXXX/tree/`, so the final moves are renames on one file
+// system. Only when every entry is written are the top-level items of the tree moved into
+// the target, each by one rename; a folder or file already there under the same name is
+// first moved aside into `<staging>/aside/` and removed with the staging folder once the
+// new items are in place. The zip itself is left alone: the caller deletes it after
+// success.
+//
+// What a failure leaves: the staging folder is removed and every item already moved is
+// taken back, with the old item put back where there was one, so the target is as before.
+//
+// What a kill at any moment leaves: a `.staging-*` folder (removed by sweepStaging at the
+// next start), and under each top-level name of the package either the old item, no item
+// (killed between moving the old one aside and moving the new one in; sweepStaging then
+// puts the old one back), or the complete new one. No top-level item is ever half
+// written, because each is placed by a single rename of a finished tree. A package with
+// several top-level items may be left with some new and some old after a kill; installing
+// the zip again completes it.
+//
+// The job touches only the file system and its own state: it may run in slices between
+// frames on the event thread (step) or to the end on a worker thread (run). One thread at
+// a time drives it; cancel() may come from any thread. Events are delivered on the thread
+// that drives it.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/archive/zip_reader.h"
+
+namespace kh {
+
+// What happened to one entry (or one top-level item, when placed).
+struct InstallEvent {
+  enum class Kind { directory, file, skipped, placed };
+  Kind kind = Kind::file;
+  std::string name;      // the entry's name; for placed, the top-level name
+  int ratePercent = 0;   // files: how much smaller the stored bytes are (0..100)
+  ZipFault why = ZipFault::none;  // skipped: unsafeName, symbolicLink
+  std::string reason;    // skipped: a short text for the trace line
+};
+
+struct InstallOptions {
+  ZipLimits limits;
+  // Top-level names the package must hold; a package without one of them fails before
+  // anything is moved (for example a start-up package without its top folder).
+  std::vector<std::string> requiredTopLevel;
+  // Flush every file to the disk before the moves, so a power cut cannot leave renamed
+  // but empty files. Costs a write-back of the whole package.
+  bool syncBeforePlacing = false;
+  // Optional; called on the thread that drives the job, and must not throw. It may call
+  // cancel() on the job.
+  std::function<void(const InstallEvent&)> onEvent;
+};
+
+// How much one step may do: about `bytes` unpacked bytes (each folder, file opening and
+// rename counts as 4 KiB) or until `deadline`, whichever comes first. A step always makes
+// some progress. Opening the archive is done whole in the first step.
+struct StepBudget {
+  std::uint64_t bytes = std::uint64_t{1} << 20;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  static StepBudget unlimited() { return {UINT64_MAX, std::nullopt}; }
+};
+
+struct InstallResult {
+  bool ok = false;
+  ZipError error;                      // why it failed; empty on success
+  std::vector<std::string> installed;  // top-level names moved into the target, sorted
+  std::uint64_t entries = 0;           // entries in the archive
+  std::uint64_t written = 0;           // folders and files written
+  std::uint64_t skipped = 0;           // unsafe names, symbolic links, reserved names
+                                       // (entries == written + skipped once unpacked)
+  std::uint64_t bytesWritten = 0;
+  std::string note;  // on success, a staging folder that could not be removed (swept later)
+};
+
+class ZipInstallJob {
+ public:
+  ZipInstallJob(std::filesystem::path archive, std::filesystem::path target,
+                InstallOptions options = {});
+  // An unfinished job is cancelled: the staging folder goes and moved items are taken back.
+  ~ZipInstallJob();
+  ZipInstallJob(const ZipInstallJob&) = delete;
+  ZipInstallJob& operator=(const ZipInstallJob&) = delete;
+
+  // Does a bounded slice of the work; returns true once the job has finished, with
+  // success or failure (see result()).
+  bool step(const StepBudget& budget = {});
+  // Runs the job to its end.
+  const InstallResult& run();
+  // The job stops at its next check and cleans up as on a failure.
+  void cancel() { cancelled_.store(true); }
+
+  bool done() const;
+  const InstallResult& result() const;
+  // Empty until the first step made it.
+  const std::filesystem::path& stagingFolder() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+  std::atomic<bool> cancelled_{false};
+};
+
+inline constexpr const char* kStagingPrefix = ".staging-";
+
+struct SweepResult {
+  int removed = 0;   // staging folders removed
+  int restored = 0;  // old items put back because the new one never arrived
+  std::vector<std::string> errors;
+};
+
+// Removes leftover staging folders found up to maxDepth folder levels below root (for
+// the start-up, before any install runs). An item moved aside whose name is empty in its
+// target is put back first. Symbolic links are never followed.
+SweepResult sweepStaging(const std::filesystem::path& root, int maxDepth = 4);
+
+}  // namespace kh

@@ -1,0 +1,21 @@
+#include "platform/base/debug_log.h"
+
+#include <cstdio>
+
+namespace kh {
+
+void DebugLog::trace(std::string line) {
+  if (echo_) std::fprintf(stderr, "[log] %s\n", line.c_str());
+  // Keep a bounded history so a long run cannot grow memory without end.
+  constexpr std::size_t kMaxLines = 200000;
+  if (lines_.size() >= kMaxLines) lines_.erase(lines_.begin(), lines_.begin() + kMaxLines / 2);
+  lines_.push_back(std::move(line));
+}
+
+bool DebugLog::contains(std::string_view text) const {
+  for (const auto& l : lines_)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace kh

@@ -1,0 +1,40 @@
+// Loads a picture file (PNG, JPEG) into an Image; the completion arrives as a loop event.
+// A file that holds no picture completes with an error and no image.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/media/image.h"
+
+struct SDL_Surface;
+
+namespace kh {
+
+class EventLoop;
+
+// An image of the surface's pixels as ARGB; frees the surface. nullptr and error when it
+// cannot be converted.
+std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error);
+// Decodes a picture file now; nullptr and error on failure.
+std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error);
+
+class PictureLoader {
+ public:
+  using Done = std::function<void(std::shared_ptr<const Image> image, const std::string& error)>;
+  explicit PictureLoader(EventLoop& loop) : loop_(loop) {}
+  ~PictureLoader();
+  // Starts a load; a later load or unload() drops the completion of an earlier one.
+  void load(const std::filesystem::path& file, Done done);
+  // Drops what it holds and any load in flight.
+  void unload();
+  std::shared_ptr<const Image> content() const { return content_; }
+
+ private:
+  EventLoop& loop_;
+  std::shared_ptr<const Image> content_;
+  std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+};
+
+}  // namespace kh

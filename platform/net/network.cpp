@@ -1,0 +1,566 @@
+// Network over libcurl's multi interface. The loop calls waitAndProcess between its
+// scheduled items; curl_multi_poll waits there for the sockets, so data is taken as it
+// arrives, and wake() (a post from another thread) ends the wait. Every callback of the
+// caller is posted to the loop, never run inside a curl call. A download's bytes are written
+// on the loop's thread; flushing them to the device, the check and the rename run on the
+// worker.
+#include "platform/net/network.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/base/download_file.h"
+#include "platform/net/net_errors.h"
+#include "platform/loop/worker.h"
+
+namespace kh {
+
+namespace {
+
+constexpr std::size_t kMaxReplyBytes = 1 << 20;  // form replies are short texts
+// Always reached directly, whatever the environment's proxy settings say.
+constexpr const char* kLoopbackHosts = "127.0.0.1,localhost,::1";
+
+void curlGlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+enum class Kind { Get, Post, Probe };
+
+// The hosts that bypass the proxy: the environment's no_proxy list and loopback.
+std::string noProxyHosts() {
+  const char* env = std::getenv("no_proxy");
+  if (!env || !*env) env = std::getenv("NO_PROXY");
+  std::string list = env ? env : "";
+  // "*" (every host) is only understood alone.
+  std::string trimmed;
+  for (char c : list)
+    if (c != ' ' && c != '\t') trimmed += c;
+  if (trimmed == "*") return "*";
+  if (!trimmed.empty() && trimmed.back() != ',') trimmed += ',';
+  return trimmed + kLoopbackHosts;
+}
+
+// The empty text when url is an https address, otherwise why it is not taken.
+std::string refusedAddress(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return "out of memory";
+  std::string why;
+  char* scheme = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    why = "bad address: " + url;
+  } else if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme ||
+             std::string(scheme) != "https") {
+    why = "only https addresses are taken: " + url;
+  }
+  curl_free(scheme);
+  curl_url_cleanup(u);
+  return why;
+}
+
+}  // namespace
+
+struct Job final : Transfer {
+  Network::Impl* owner = nullptr;  // set while the network knows the transfer
+  Kind kind = Kind::Get;
+  CURL* easy = nullptr;
+  std::string url;
+  std::string target;
+  std::shared_ptr<DownloadFile> file;
+  GetOptions options;
+  bool answerChecked = false;
+  std::string refusedAnswer;  // why the answer was refused at its first body bytes
+  std::string writeError;
+  TransferProgress prog;
+  StreamCallbacks stream;
+  PostCallbacks post;
+  std::function<void(bool)> onReport;
+  std::string reply;
+  bool cancelled = false;
+  bool progressQueued = false;
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  ~Job() override { dropFile(); }
+  const TransferProgress& progress() const override { return prog; }
+  void cancel() override;
+
+  // The download ends without its file: the part name goes now.
+  void dropFile() {
+    if (file) file->discard();
+    file.reset();
+  }
+};
+
+struct Network::Impl {
+  Impl(EventLoop& l, Worker* w, Options o) : loop(l), opts(std::move(o)) {
+    curlGlobalInit();
+    multi = curl_multi_init();
+    if (!w) {
+      ownWorker = std::make_unique<Worker>(l);
+      w = ownWorker.get();
+    }
+    worker = w;
+  }
+  ~Impl() {
+    for (auto& [easy, job] : active) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+      job->easy = nullptr;
+      job->owner = nullptr;
+      job->dropFile();
+    }
+    active.clear();
+    // Files on the worker: discarded, so nothing is renamed after this.
+    for (auto& job : finishing) {
+      job->owner = nullptr;
+      job->dropFile();
+    }
+    finishing.clear();
+    if (multi) curl_multi_cleanup(multi);
+  }
+
+  EventLoop& loop;
+  Options opts;
+  std::unique_ptr<Worker> ownWorker;
+  Worker* worker = nullptr;
+  CURLM* multi = nullptr;
+  bool isOnline = true;
+  std::map<CURL*, std::shared_ptr<Job>> active;
+  std::set<std::shared_ptr<Job>> finishing;  // downloads whose file is being placed
+  std::vector<std::pair<std::string, std::function<void()>>> listeners;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);  // posted events check it
+  int pendingPosts = 0;
+
+  // Posts fn to the loop; busy() stays true until it has run. Events still queued when
+  // the network is destroyed do nothing.
+  void postEvent(std::function<void()> fn) {
+    ++pendingPosts;
+    std::weak_ptr<int> token = alive;
+    loop.post([this, token, fn = std::move(fn)] {
+      if (token.expired()) return;
+      --pendingPosts;
+      fn();
+    });
+  }
+
+  void postFailure(const std::shared_ptr<Job>& job, std::string error) {
+    job->prog.failed = true;
+    postEvent([job, error = std::move(error)] {
+      if (job->cancelled) return;
+      switch (job->kind) {
+        case Kind::Get:
+          if (job->stream.onFailure) job->stream.onFailure(error);
+          break;
+        case Kind::Post:
+          if (job->post.onFailure) job->post.onFailure(error);
+          break;
+        case Kind::Probe:
+          if (job->onReport) job->onReport(false);
+          break;
+      }
+    });
+  }
+
+  void queueProgress(const std::shared_ptr<Job>& job) {
+    if (job->progressQueued || !job->stream.onProgress) return;
+    job->progressQueued = true;
+    postEvent([job] {
+      job->progressQueued = false;
+      if (job->cancelled || job->prog.failed) return;
+      job->stream.onProgress(job->prog);
+    });
+  }
+
+  // Why an answer is not the one asked for (empty when it is).
+  static std::string answerProblem(Job& job, long status) {
+    if (!job.options.range) {
+      if (status == 200) return std::string();
+      return "HTTP " + std::to_string(status);
+    }
+    if (status != 206) return "HTTP " + std::to_string(status) + " to a range request";
+    const ByteRange& r = *job.options.range;
+    std::string want = "bytes " + std::to_string(r.first) + "-" + std::to_string(r.last) + "/";
+    curl_header* h = nullptr;
+    if (curl_easy_header(job.easy, "Content-Range", 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h || !h->value)
+      return "HTTP 206 without a range";
+    std::string got = h->value;
+    if (got.rfind(want, 0) != 0) return "HTTP 206 with another range (" + got + ")";
+    return std::string();
+  }
+
+  static std::size_t onFileData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* job = static_cast<Job*>(user);
+    std::size_t total = size * count;
+    if (!job->answerChecked) {
+      // Nothing of an answer that is not a success reaches the file.
+      job->answerChecked = true;
+      long status = 0;
+      curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+      job->refusedAnswer = answerProblem(*job, status);
+      if (!job->refusedAnswer.empty()) return 0;  // curl ends the transfer with a write error
+    }
+    if (!job->file || !job->file->append(data, total)) {
+      job->writeError = job->file ? job->file->error() : "no file";
+      return 0;
+    }
+    job->prog.bytesLoaded += static_cast<std::int64_t>(total);
+    if (job->owner) job->owner->afterData(job);
+    return total;
+  }
+
+  static std::size_t onReplyData(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* job = static_cast<Job*>(user);
+    std::size_t total = size * count;
+    if (job->reply.size() + total > kMaxReplyBytes) return 0;
+    job->reply.append(data, total);
+    return total;
+  }
+
+  static int onXfer(void* user, curl_off_t dltotal, curl_off_t, curl_off_t, curl_off_t) {
+    auto* job = static_cast<Job*>(user);
+    if (dltotal > 0 && job->prog.bytesTotal != dltotal) {
+      job->prog.bytesTotal = dltotal;
+      if (job->owner) job->owner->queueProgressOf(job);
+    }
+    return 0;
+  }
+
+  std::shared_ptr<Job> activeJob(Job* raw) {
+    auto it = active.find(raw->easy);
+    return it == active.end() ? nullptr : it->second;
+  }
+
+  void queueProgressOf(Job* raw) {
+    if (auto job = activeJob(raw)) queueProgress(job);
+  }
+
+  void afterData(Job* raw) {
+    auto job = activeJob(raw);
+    if (!job) return;
+    queueProgress(job);
+    if (job->file && job->file->needsEarlySync()) {
+      std::shared_ptr<DownloadFile> file = job->file;
+      worker->run([file]() -> std::function<void()> {
+        file->syncSoFar();
+        return nullptr;
+      });
+    }
+  }
+
+  CURL* makeEasy(Job& job, long timeoutMs) {
+    CURL* e = curl_easy_init();
+    if (!e) return nullptr;
+    curl_easy_setopt(e, CURLOPT_URL, job.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &job);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, job.errbuf);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    // The proxy comes from the environment (curl reads it); this list replaces no_proxy.
+    std::string noProxy = noProxyHosts();
+    curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!opts.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, opts.caFile.c_str());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(opts.connectTimeoutMs));
+    if (timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(opts.stallTimeoutMs / 1000)));
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, opts.receiveBufferBytes);
+    return e;
+  }
+
+  void start(const std::shared_ptr<Job>& job) {
+    CURLMcode rc = curl_multi_add_handle(multi, job->easy);
+    if (rc != CURLM_OK) {
+      curl_easy_cleanup(job->easy);
+      job->easy = nullptr;
+      job->dropFile();
+      postFailure(job, std::string("cannot start transfer: ") + curl_multi_strerror(rc));
+      return;
+    }
+    job->owner = this;
+    active[job->easy] = job;
+  }
+
+  // Takes the job out of curl; its part file stays until the caller decides.
+  void detach(const std::shared_ptr<Job>& job) {
+    if (!job->easy) return;
+    curl_multi_remove_handle(multi, job->easy);
+    active.erase(job->easy);
+    curl_easy_cleanup(job->easy);
+    job->easy = nullptr;
+    job->owner = nullptr;
+  }
+
+  // Why a finished stream is not a success (empty when it is).
+  std::string streamProblem(Job& job, CURLcode result, long status, const std::string& detail) {
+    if (!job.refusedAnswer.empty()) return job.refusedAnswer;
+    if (!job.writeError.empty()) return job.writeError;
+    if (result != CURLE_OK) return net::describeFailure(result, status, detail);
+    // Answers without a body (204, 304) never reached the data callback.
+    std::string refused = answerProblem(job, status);
+    if (!refused.empty()) return refused;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    std::int64_t got = job.prog.bytesLoaded;
+    std::int64_t want = announced;
+    if (job.options.range) want = job.options.range->last - job.options.range->first + 1;
+    if ((announced >= 0 && got != announced) || (want >= 0 && got != want))
+      return "transfer cut short (" + std::to_string(got) + " of " + std::to_string(want) + " bytes)";
+    if (!job.file->flush()) return job.file->error();
+    return std::string();
+  }
+
+  void finish(const std::shared_ptr<Job>& job, CURLcode result) {
+    long status = 0;
+    curl_easy_getinfo(job->easy, CURLINFO_RESPONSE_CODE, &status);
+    std::string detail = job->errbuf;
+
+    if (job->kind == Kind::Probe) {
+      detach(job);
+      bool reachable = result == CURLE_OK || status > 0;
+      postEvent([job, reachable] {
+        if (!job->cancelled && job->onReport) job->onReport(reachable);
+      });
+      return;
+    }
+
+    if (job->kind == Kind::Post) {
+      detach(job);
+      if (result != CURLE_OK || status >= 400) {
+        postFailure(job, net::describeFailure(result, status, detail));
+        return;
+      }
+      postEvent([job, status] {
+        if (!job->cancelled && job->post.onComplete) job->post.onComplete(status, job->reply);
+      });
+      return;
+    }
+
+    std::string error = streamProblem(*job, result, status, detail);
+    detach(job);
+    if (!error.empty()) {
+      job->dropFile();
+      postFailure(job, error);
+      return;
+    }
+    // Every byte came: flushing, the check and the rename run on the worker.
+    finishing.insert(job);
+    job->owner = this;
+    std::shared_ptr<DownloadFile> file = std::move(job->file);
+    auto verify = job->options.verify;
+    std::weak_ptr<int> token = alive;
+    worker->run([file, verify] { return file->place(verify); },
+                [this, token, job](std::string placeError) {
+                  if (token.expired()) return;
+                  finishing.erase(job);
+                  job->owner = nullptr;
+                  if (job->cancelled) return;
+                  if (!placeError.empty()) {
+                    job->prog.failed = true;
+                    if (job->stream.onFailure) job->stream.onFailure(placeError);
+                    return;
+                  }
+                  job->prog.finished = true;
+                  if (job->prog.bytesTotal == 0) job->prog.bytesTotal = job->prog.bytesLoaded;
+                  if (job->stream.onComplete) job->stream.onComplete(job->target);
+                });
+    job->file = file;  // kept, so that cancel() can still discard it
+  }
+
+  void failAllInFlight(const std::string& error) {
+    auto jobs = active;
+    for (auto& [easy, job] : jobs) {
+      detach(job);
+      job->dropFile();
+      postFailure(job, error);
+    }
+  }
+};
+
+void Job::cancel() {
+  if (cancelled) return;
+  cancelled = true;
+  if (owner) {
+    Network::Impl* impl = owner;
+    auto self = impl->activeJob(this);  // keeps this alive through detach
+    if (self) impl->detach(self);
+  }
+  dropFile();
+}
+
+Network::Network(EventLoop& loop, Worker& worker, Options options)
+    : impl_(std::make_unique<Impl>(loop, &worker, std::move(options))) {}
+
+Network::Network(EventLoop& loop, Options options)
+    : impl_(std::make_unique<Impl>(loop, nullptr, std::move(options))) {}
+
+Network::~Network() {
+  if (impl_->loop.ioSource() == this) impl_->loop.setIoSource(nullptr);
+}
+
+std::shared_ptr<Transfer> Network::get(const std::string& url, const std::string& targetPath,
+                                       StreamCallbacks callbacks, GetOptions options) {
+  auto job = std::make_shared<Job>();
+  job->kind = Kind::Get;
+  job->url = url;
+  job->target = targetPath;
+  job->stream = std::move(callbacks);
+  job->options = std::move(options);
+  if (!impl_->isOnline) {
+    impl_->postFailure(job, "network is offline");
+    return job;
+  }
+  std::string error = refusedAddress(url);
+  if (error.empty() && job->options.range &&
+      (job->options.range->first < 0 || job->options.range->last < job->options.range->first))
+    error = "bad byte range";
+  if (!error.empty()) {
+    impl_->postFailure(job, error);
+    return job;
+  }
+  job->file = DownloadFile::create(targetPath, error);
+  if (!job->file) {
+    impl_->postFailure(job, error);
+    return job;
+  }
+
+  job->easy = impl_->makeEasy(*job, 0);
+  if (!job->easy) {
+    job->dropFile();
+    impl_->postFailure(job, "cannot start transfer");
+    return job;
+  }
+  if (job->options.range) {
+    std::string r = std::to_string(job->options.range->first) + "-" + std::to_string(job->options.range->last);
+    curl_easy_setopt(job->easy, CURLOPT_RANGE, r.c_str());
+  }
+  curl_easy_setopt(job->easy, CURLOPT_WRITEFUNCTION, &Impl::onFileData);
+  curl_easy_setopt(job->easy, CURLOPT_WRITEDATA, job.get());
+  curl_easy_setopt(job->easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(job->easy, CURLOPT_XFERINFOFUNCTION, &Impl::onXfer);
+  curl_easy_setopt(job->easy, CURLOPT_XFERINFODATA, job.get());
+  impl_->start(job);
+  return job;
+}
+
+std::shared_ptr<Transfer> Network::postForm(const std::string& url,
+                                            const std::vector<std::pair<std::string, std::string>>& fields,
+                                            PostCallbacks callbacks) {
+  auto job = std::make_shared<Job>();
+  job->kind = Kind::Post;
+  job->url = url;
+  job->post = std::move(callbacks);
+  if (!impl_->isOnline) {
+    impl_->postFailure(job, "network is offline");
+    return job;
+  }
+  if (std::string error = refusedAddress(url); !error.empty()) {
+    impl_->postFailure(job, error);
+    return job;
+  }
+  job->easy = impl_->makeEasy(*job, 0);
+  if (!job->easy) {
+    impl_->postFailure(job, "cannot start transfer");
+    return job;
+  }
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    char* n = curl_easy_escape(job->easy, name.data(), static_cast<int>(name.size()));
+    char* v = curl_easy_escape(job->easy, value.data(), static_cast<int>(value.size()));
+    if (!body.empty()) body += '&';
+    body += n ? n : "";
+    body += '=';
+    body += v ? v : "";
+    curl_free(n);
+    curl_free(v);
+  }
+  curl_easy_setopt(job->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(job->easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  curl_easy_setopt(job->easy, CURLOPT_WRITEFUNCTION, &Impl::onReplyData);
+  curl_easy_setopt(job->easy, CURLOPT_WRITEDATA, job.get());
+  impl_->start(job);
+  return job;
+}
+
+std::shared_ptr<Transfer> Network::probe(const std::string& url, std::function<void(bool reachable)> onReport) {
+  auto job = std::make_shared<Job>();
+  job->kind = Kind::Probe;
+  job->url = url;
+  job->onReport = std::move(onReport);
+  if (!impl_->isOnline || !refusedAddress(url).empty()) {
+    impl_->postFailure(job, "unreachable");
+    return job;
+  }
+  job->easy = impl_->makeEasy(*job, impl_->opts.probeTimeoutMs);
+  if (!job->easy) {
+    impl_->postFailure(job, "cannot start probe");
+    return job;
+  }
+  curl_easy_setopt(job->easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::min(impl_->opts.connectTimeoutMs, impl_->opts.probeTimeoutMs)));
+  curl_easy_setopt(job->easy, CURLOPT_NOBODY, 1L);
+  impl_->start(job);
+  return job;
+}
+
+void Network::setOnline(bool online) {
+  if (impl_->isOnline == online) return;
+  impl_->isOnline = online;
+  if (!online) impl_->failAllInFlight("network is offline");
+  Impl* impl = impl_.get();
+  impl_->postEvent([impl] {
+    auto listeners = impl->listeners;  // a listener may add or remove listeners
+    for (auto& [name, fn] : listeners) {
+      if (fn) fn();
+    }
+  });
+}
+
+bool Network::online() const { return impl_->isOnline; }
+
+void Network::addChangeListener(const std::string& name, std::function<void()> fn) {
+  for (auto& [n, f] : impl_->listeners) {
+    if (n == name) return;
+  }
+  impl_->listeners.emplace_back(name, std::move(fn));
+}
+
+void Network::removeChangeListener(const std::string& name) {
+  auto& l = impl_->listeners;
+  l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& e) { return e.first == name; }), l.end());
+}
+
+bool Network::busy() const {
+  return !impl_->active.empty() || !impl_->finishing.empty() || impl_->pendingPosts > 0;
+}
+
+void Network::wake() { curl_multi_wakeup(impl_->multi); }
+
+void Network::waitAndProcess(int maxWaitMs) {
+  Impl& d = *impl_;
+  int running = 0;
+  curl_multi_perform(d.multi, &running);
+  if (maxWaitMs > 0) {
+    curl_multi_poll(d.multi, nullptr, 0, maxWaitMs, nullptr);
+    curl_multi_perform(d.multi, &running);
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(d.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    auto it = d.active.find(msg->easy_handle);
+    if (it == d.active.end()) continue;
+    auto job = it->second;
+    d.finish(job, msg->data.result);
+  }
+}
+
+}  // namespace kh

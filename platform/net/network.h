@@ -1,0 +1,109 @@
+// Network through libcurl's multi interface, driven by the event loop: HTTPS GET streams
+// to a file with progress, form POSTs, a reachability probe of one URL and the device's
+// network-change event. Every TLS peer is verified against the configured CA file.
+// Completions and failures arrive as loop events, never inside the call that started them.
+//
+// Only https addresses are taken. The proxy of the environment (https_proxy, HTTPS_PROXY,
+// all_proxy, ALL_PROXY, with no_proxy / NO_PROXY) is used, except for loopback
+// (127.0.0.1, localhost, ::1), which is always reached directly. Redirects are not
+// followed.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <optional>
+
+#include "platform/base/transfer_progress.h"
+#include "platform/loop/event_loop.h"
+
+namespace kh {
+
+class Worker;
+
+struct StreamCallbacks {
+  std::function<void(const TransferProgress&)> onProgress;  // optional
+  std::function<void(const std::string& path)> onComplete;   // the file is in place
+  std::function<void(const std::string& error)> onFailure;   // nothing was written
+};
+
+// Bytes first..last of a file (inclusive), for a GET of part of it.
+struct ByteRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
+struct GetOptions {
+  // Runs on the worker thread on the complete part file, before it replaces the target:
+  // false and why when it must not (the transfer then fails with why and the target is
+  // untouched). It must be safe off the loop's thread and touch no app state.
+  std::function<bool(const std::string& partPath, std::string& why)> verify;
+  // Asks for these bytes only: then only a 206 that answers exactly this range counts.
+  std::optional<ByteRange> range;
+};
+
+struct PostCallbacks {
+  std::function<void(long status, const std::string& body)> onComplete;
+  std::function<void(const std::string& error)> onFailure;
+};
+
+class Transfer {
+ public:
+  virtual ~Transfer() = default;
+  virtual const TransferProgress& progress() const = 0;
+  virtual void cancel() = 0;  // no callback runs after cancel; the part file is removed
+};
+
+class Network : public IoSource {
+ public:
+  struct Options {
+    std::string caFile;
+    int connectTimeoutMs = 10000;
+    int probeTimeoutMs = 3000;
+    long receiveBufferBytes = 512 * 1024;
+    // A transfer that receives nothing for this long fails ("timed out").
+    int stallTimeoutMs = 30000;
+  };
+
+  // Makes durable and renames downloads on the given worker, which must outlive it.
+  Network(EventLoop& loop, Worker& worker, Options options);
+  // The same with a worker of its own.
+  Network(EventLoop& loop, Options options);
+  ~Network() override;
+
+  // Streams url to a part file of its own beside targetPath (<target>.part-XXXXXX; parents
+  // are created). Success is only a 200 (or, for a range, a 206 of exactly that range)
+  // whose body came whole (as long as announced) and passed options.verify; the part file
+  // is then flushed to disk, renamed to targetPath and the folder flushed, on the worker.
+  // Anything else is a failure: the part file is removed and the target is untouched.
+  std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath,
+                                StreamCallbacks callbacks, GetOptions options = {});
+  // URL-encoded form POST.
+  std::shared_ptr<Transfer> postForm(const std::string& url,
+                                     const std::vector<std::pair<std::string, std::string>>& fields,
+                                     PostCallbacks callbacks);
+  // One report: reachable when the server answers HTTP at all (any status).
+  std::shared_ptr<Transfer> probe(const std::string& url, std::function<void(bool reachable)> onReport);
+
+  // Headless control of the device's network: while off, every request fails and every
+  // probe reports unreachable. Each change raises the network-change event.
+  void setOnline(bool online);
+  bool online() const;
+  // Network-change event listeners, keyed by name: adding the same name twice has no effect.
+  void addChangeListener(const std::string& name, std::function<void()> fn);
+  void removeChangeListener(const std::string& name);
+
+  bool busy() const override;
+  void waitAndProcess(int maxWaitMs) override;
+  void wake() override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kh

@@ -1,0 +1,100 @@
+// Files written through a temporary name, the headless system backend, and the scenario
+// script's word splitting.
+#include <gtest/gtest.h>
+
+#include "app/scenario/scenario_runner.h"
+#include "platform/base/debug_log.h"
+#include "platform/loop/event_loop.h"
+#include "platform/base/files.h"
+#include "platform/base/settings.h"
+#include "platform/media/system.h"
+#include "support/temp_dir.h"
+
+namespace kh {
+namespace {
+
+TEST(Files, AtomicWriteCreatesParentsAndReplacesWholeFiles) {
+  test::TempDir dir;
+  std::string error;
+  auto target = dir / "banner/sub/pic.jpg";
+  ASSERT_TRUE(files::writeAtomic(target, "first", error)) << error;
+  ASSERT_TRUE(files::writeAtomic(target, "second", error)) << error;
+  EXPECT_EQ(files::readAll(target, error).value_or(""), "second");
+  EXPECT_FALSE(files::exists(dir / "banner/sub/pic.jpg.part"));
+}
+
+TEST(Files, FailedRenameLeavesWhatWasThereAndNoPartFile) {
+  test::TempDir dir;
+  std::string error;
+  auto target = dir / "pic.jpg";
+  // A non-empty folder in the way makes the final rename fail, even for root.
+  ASSERT_TRUE(files::writeAtomic(target / "keep", "old", error));
+  EXPECT_FALSE(files::writeAtomic(target, "new", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(files::exists(dir / "pic.jpg.part"));
+  EXPECT_EQ(files::readAll(target / "keep", error).value_or(""), "old");
+}
+
+TEST(Files, ReadingAMissingFileIsAnError) {
+  test::TempDir dir;
+  std::string error;
+  EXPECT_FALSE(files::readAll(dir / "none", error));
+  EXPECT_NE(error.find("none"), std::string::npos);
+  EXPECT_TRUE(files::removeAll(dir / "none", error)) << "removing what is not there is fine";
+}
+
+TEST(HeadlessSystem, AnswersThePromptLaterAndRecordsCalls) {
+  VirtualClock clock;
+  EventLoop loop(clock, 30);
+  DebugLog log;
+  HeadlessSystem deny(loop, log, false);
+  EXPECT_EQ(deny.storagePermissionStatus(), "denied");
+  std::string answer;
+  deny.requestStoragePermission([&](const std::string& s) { answer = s; });
+  EXPECT_EQ(answer, "") << "the result is a later event";
+  loop.drain();
+  EXPECT_EQ(answer, "denied");
+  deny.openUrl("https://127.0.0.1/panel/help");
+  deny.backKeyDefault();
+  EXPECT_TRUE(deny.exited());
+  EXPECT_EQ(deny.calls(), (std::vector<std::string>{"permission-prompt", "open-url https://127.0.0.1/panel/help",
+                                                    "back-default", "exit"}));
+  EXPECT_TRUE(log.contains("system: back-default"));
+}
+
+TEST(Settings, KnownNamesOnlyAndCheckedNumbers) {
+  Settings s = Settings::defaults();
+  EXPECT_TRUE(s.set("content_server", "https://127.0.0.1:4000"));
+  EXPECT_EQ(s.content_server, "https://127.0.0.1:4000");
+  EXPECT_TRUE(s.set("removable_roots", "/a:/b"));
+  EXPECT_EQ(s.removable_roots, (std::vector<std::string>{"/a", "/b"}));
+  EXPECT_FALSE(s.set("fps", "0"));
+  EXPECT_FALSE(s.set("fps", "30x"));
+  EXPECT_FALSE(s.set("password", "x"));
+  EXPECT_EQ(Settings::defaults().removable_roots.size(), 4u);
+}
+
+TEST(ScenarioScript, WordsQuotesAndByteEscapes) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"tick 3", {"tick", "3"}},
+      {"  expect text msg_txt \"!I\\x89i\"  # comment", {"expect", "text", "msg_txt", "!I\x89i"}},
+      {"expect rows \"SELECT * FROM TESTS WHERE TestID='a b'\" 2", {"expect", "rows", "SELECT * FROM TESTS WHERE TestID='a b'", "2"}},
+      {"expect screen \"\"", {"expect", "screen", ""}},
+      {"expect text t \"say \\\"hi\\\" \\\\\"", {"expect", "text", "t", "say \"hi\" \\"}},
+      {"# only a comment", {}},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto words = ScenarioRunner::tokenize(c.line, error);
+    ASSERT_TRUE(words) << c.line << ": " << error;
+    EXPECT_EQ(*words, c.words) << c.line;
+  }
+  std::string error;
+  EXPECT_FALSE(ScenarioRunner::tokenize("expect text a \"open", error));
+}
+
+}  // namespace
+}  // namespace kh
