@@ -50,6 +50,10 @@ class AppShell : public ShellCalls {
   void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
   void back_Clicked();
   void onKey(KeyEvent& event);
+  // Whether a swipe in from a side edge of a touch screen is the OS back key now: from
+  // position 2 on, where the back rule answers the key, except on the main menu, where
+  // the rule would end the app and the carousel takes the swipe.
+  bool edgeSwipeIsBack() const;
   void home_Clicked() override;
   void exitApp();
 

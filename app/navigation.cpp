@@ -22,6 +22,10 @@ void AppShell::onKey(KeyEvent& event) {
   gotobacksatage(currentLabel());
 }
 
+bool AppShell::edgeSwipeIsBack() const {
+  return p_.stage.keyListeners.has("onKey") && currentLabel().rfind("ma", 0) != 0;
+}
+
 void AppShell::gotobacksatage(const std::string& label) {
   p_.system->reclaimMemory();
   if (label.size() < 2) return;

@@ -33,8 +33,21 @@ void InputRouter::down(double lx, double ly, std::int64_t ms) {
 void InputRouter::move(double lx, double ly) { stage_.pointerMove(lx, ly); }
 
 void InputRouter::up(double lx, double ly, std::int64_t ms) {
+  auto dir = swipe_.end(lx, ly, ms);
+  // A swipe away from the edge it began at, inwards: from the left edge to the right.
+  bool edgeBack = edge_ != 0 && dir && *dir == -edge_ && edgeSwipeBack_ && edgeSwipeBack_();
+  edge_ = 0;
+  if (edgeBack) {
+    stage_.pointerCancel(lx, ly);
+    backKey();
+    return;
+  }
   stage_.pointerUp(lx, ly);
-  if (auto dir = swipe_.end(lx, ly, ms)) stage_.swipe(*dir);
+  if (dir) stage_.swipe(*dir);
+}
+
+void InputRouter::backKey() {
+  if (!stage_.key("back")) system_.backKeyDefault();
 }
 
 bool InputRouter::handle(const SDL_Event& e, int windowW, int windowH) {
@@ -48,6 +61,7 @@ bool InputRouter::handle(const SDL_Event& e, int windowW, int windowH) {
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_) break;
       box.toLayout(e.button.x, e.button.y, lx, ly);
       mouseDown_ = true;
+      edge_ = 0;  // a mouse has buttons and keys: its strokes are never the back key
       down(lx, ly, e.button.timestamp);
       break;
     case SDL_MOUSEMOTION:
@@ -65,6 +79,7 @@ bool InputRouter::handle(const SDL_Event& e, int windowW, int windowH) {
       if (finger_ || mouseDown_) break;  // one pointer at a time
       finger_ = e.tfinger.fingerId;
       box.toLayout(double(e.tfinger.x) * windowW, double(e.tfinger.y) * windowH, lx, ly);
+      edge_ = lx < kEdgeZone ? -1 : lx > stage_.width() - kEdgeZone ? 1 : 0;
       down(lx, ly, e.tfinger.timestamp);
       break;
     case SDL_FINGERMOTION:
@@ -82,7 +97,7 @@ bool InputRouter::handle(const SDL_Event& e, int windowW, int windowH) {
       if (e.key.repeat) break;
       SDL_Keycode k = e.key.keysym.sym;
       if (k == SDLK_ESCAPE || k == SDLK_AC_BACK || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
-        if (!stage_.key("back")) system_.backKeyDefault();
+        backKey();
       } else {
         std::string name = SDL_GetKeyName(k);
         if (!name.empty()) stage_.key(name);

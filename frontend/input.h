@@ -1,10 +1,17 @@
 // Pointer, touch and key input from SDL to the stage, in layout coordinates.
-//   - mouse (left button) and touch (the first finger) give pointerDown/Move/Up;
+//   - mouse (left button) and touch (the first finger) give pointerDown/Move/Up, the same
+//     for both; the mouse events SDL makes from a finger are ignored, so a tap counts
+//     once, and a second finger is ignored while the first is down;
 //   - a press-to-release stroke long and quick enough is also the stage's swipe gesture;
 //   - Escape and the Android back key are the OS back key: stage.key("back"), and when
-//     the app did not cancel it, the platform's default (System::backKeyDefault).
+//     the app did not cancel it, the platform's default (System::backKeyDefault);
+//   - on a touch screen, which may have no back key, a finger's swipe in from a side edge
+//     (from the letterbox bar, or from the stage's outer kEdgeZone units) is the OS back
+//     key instead of a swipe, where the app says so (setEdgeSwipeBack): the stroke's
+//     press ends without a click, and the back key follows.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <SDL.h>
@@ -41,20 +48,30 @@ class SwipeDetector {
 // events (SDL_GetWindowSize); the layout is letterboxed into it.
 class InputRouter {
  public:
+  // Width of the edge strip a back swipe starts in, in layout units.
+  static constexpr double kEdgeZone = 32;
+
   InputRouter(Stage& stage, System& system) : stage_(stage), system_(system) {}
   // Handles one event; returns false for a request to close the window (SDL_QUIT).
   bool handle(const SDL_Event& e, int windowW, int windowH);
+  // Asked at the end of a finger's swipe in from a side edge: true makes it the OS back
+  // key. Unset, edge swipes are plain swipes.
+  void setEdgeSwipeBack(std::function<bool()> when) { edgeSwipeBack_ = std::move(when); }
 
  private:
   void down(double lx, double ly, std::int64_t ms);
   void move(double lx, double ly);
   void up(double lx, double ly, std::int64_t ms);
+  void backKey();
 
   Stage& stage_;
   System& system_;
   SwipeDetector swipe_;
   bool mouseDown_ = false;
   std::optional<SDL_FingerID> finger_;
+  // The side edge the finger's stroke began at: -1 left, 1 right, 0 none (or the mouse).
+  int edge_ = 0;
+  std::function<bool()> edgeSwipeBack_;
 };
 
 }  // namespace kh

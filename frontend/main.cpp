@@ -127,6 +127,7 @@ int runWindowed(Args& a) {
     return 1;
   }
   kh::AppShell app(platform);
+  window->setEdgeSwipeBack([&app] { return app.edgeSwipeIsBack(); });
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
   platform.loop.setFrameHandler([&] {

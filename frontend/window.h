@@ -54,6 +54,8 @@ class AppWindow {
   // Takes every waiting SDL event and feeds the stage (pointer, touch, swipe, back key);
   // returns false once the window has been asked to close.
   bool pollInput();
+  // When a finger's swipe in from a side edge is the OS back key (InputRouter).
+  void setEdgeSwipeBack(std::function<bool()> when) { input_.setEdgeSwipeBack(std::move(when)); }
   // Draws the stage and shows it when the picture changed since the last frame shown;
   // returns whether it drew.
   bool drawFrame();

@@ -9,9 +9,11 @@
 #   #!setup COMMAND...      a shell command run before the app, with STORAGE, APPDIR,
 #                           STUDIO, BUILD and SERVER_ROOT set
 #   #!set NAME=VALUE        a setting for the app (--set); $STORAGE and the others expand
+# KAHKESHAN_TARGET_RUNNER, when set, starts the app (a cross build's, through qemu);
+# KAHKESHAN_STUDIO is the studio when it is not the one in BUILD_DIR.
 set -euo pipefail
 app=$1 server=$2 build=$3 scenario=$4
-export BUILD=$build APPDIR=$build/appdir STUDIO=$build/kahkeshan-studio
+export BUILD=$build APPDIR=$build/appdir STUDIO=${KAHKESHAN_STUDIO:-$build/kahkeshan-studio}
 export STORAGE=$(mktemp -d /tmp/kh-scenario.XXXXXX)
 export SERVER_ROOT=$build/sample-content
 server_pid=""
@@ -101,6 +103,6 @@ fi
 
 # Screenshots land in the build folder, where they are kept to be looked at.
 mkdir -p "$build/test-output/scenarios" && cd "$build/test-output/scenarios"
-"$app" --headless --script "$scenario" --storage "$STORAGE" --appdir "$APPDIR" \
+${KAHKESHAN_TARGET_RUNNER:+"$KAHKESHAN_TARGET_RUNNER"} "$app" --headless --script "$scenario" --storage "$STORAGE" --appdir "$APPDIR" \
   --set content_server="$base" --set panel_server="$base" --set report_server="$base" \
   --set ca_file="$build/certs/ca.pem" "${app_sets[@]}"

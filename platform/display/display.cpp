@@ -309,7 +309,11 @@ void Stage::pointerMove(double sx, double sy) {
   }
 }
 
-void Stage::pointerUp(double sx, double sy) {
+void Stage::pointerUp(double sx, double sy) { release(sx, sy, true); }
+
+void Stage::pointerCancel(double sx, double sy) { release(sx, sy, false); }
+
+void Stage::release(double sx, double sy, bool mayClick) {
   moveDragged(sx, sy);
   Control* hit = hitTest(sx, sy);
   auto pressed = pressed_.lock();
@@ -318,7 +322,7 @@ void Stage::pointerUp(double sx, double sy) {
   bubble(PointerEventType::Release, hit, sx, sy);
   releaseListeners.fire(sx, sy);
   // A click is a press and a release on the same control.
-  if (hit && pressed && (hit == pressed.get() || pressed->contains(hit) || hit->contains(pressed.get())))
+  if (mayClick && hit && pressed && (hit == pressed.get() || pressed->contains(hit) || hit->contains(pressed.get())))
     bubble(PointerEventType::Click, pressed.get(), sx, sy);
 }
 

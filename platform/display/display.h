@@ -210,6 +210,9 @@ class Stage {
   void pointerDown(double sx, double sy);
   void pointerMove(double sx, double sy);
   void pointerUp(double sx, double sy);
+  // The stroke was taken by a system gesture (the back swipe): a release as pointerUp
+  // gives, so a drag ends, but no click.
+  void pointerCancel(double sx, double sy);
   // The control a press started on while the pointer is still down over it (the pressed
   // look of buttons); nullptr otherwise.
   Control* pressedUnderPointer() const { return pressedOver_ ? pressed_.lock().get() : nullptr; }
@@ -233,6 +236,7 @@ class Stage {
 
  private:
   void bubble(PointerEventType type, Control* target, double sx, double sy);
+  void release(double sx, double sy, bool mayClick);
   void moveDragged(double sx, double sy);
 
   double width_, height_;

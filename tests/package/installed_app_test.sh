@@ -2,7 +2,10 @@
 # The installed app: `cmake --install` into a fresh prefix and the Debian package unpacked
 # into a fresh root each run the app headless from there, with nothing of the build tree,
 # to the main menu. Usage: installed_app_test.sh BUILD_DIR
+# KAHKESHAN_TARGET_RUNNER, when set, runs the app (a cross build's, through qemu).
 set -euo pipefail
+runner=()
+[ -z "${KAHKESHAN_TARGET_RUNNER:-}" ] || runner=("$KAHKESHAN_TARGET_RUNNER")
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d /tmp/kh-install.XXXXXX)
@@ -12,13 +15,13 @@ run_installed() {  # run_installed BIN LABEL
   local bin=$1 label=$2 storage
   storage=$(mktemp -d "$tmp/storage.XXXXXX")
   # The build tree is moved out of sight, so only the installed files can be found.
-  if ! (cd "$tmp" && "$bin" --headless --script "$here/to_main_menu.scn" --storage "$storage" \
+  if ! (cd "$tmp" && "${runner[@]}" "$bin" --headless --script "$here/to_main_menu.scn" --storage "$storage" \
         --set content_server=https://127.0.0.1:9 --set panel_server=https://127.0.0.1:9); then
     echo "$label: the installed app did not reach the main menu"
     exit 1
   fi
   # Read the whole list first: grep -q leaving early would cut the app off mid-write.
-  "$bin" --names >"$storage/names.txt"
+  "${runner[@]}" "$bin" --names >"$storage/names.txt"
   grep -qx "back_Clicked" "$storage/names.txt" || { echo "$label: --names lacks back_Clicked"; exit 1; }
   echo "$label: reached the main menu"
 }
@@ -38,5 +41,12 @@ run_installed "$tmp/moved-prefix/bin/kahkeshan" "install tree"
 deb=$(ls "$tmp"/pkg/kahkeshan_*.deb)
 dpkg-deb -f "$deb" Depends | grep -q libsdl2-2.0-0 || { echo "package lacks its dependencies"; exit 1; }
 dpkg-deb -x "$deb" "$tmp/root"
+# The package's architecture is the one its binary was built for.
+arch=$(dpkg-deb -f "$deb" Architecture)
+machine=$(readelf -h "$tmp/root/usr/bin/kahkeshan" | sed -n 's/^ *Machine: *//p')
+case "$arch:$machine" in
+  amd64:*X86-64 | arm64:AArch64) ;;
+  *) echo "debian package: an $arch package whose binary is for $machine"; exit 1 ;;
+esac
 grep -q '^Exec=kahkeshan' "$tmp/root/usr/share/applications/kahkeshan.desktop"
 run_installed "$tmp/root/usr/bin/kahkeshan" "debian package"

@@ -12,6 +12,7 @@
 
 #include "platform/archive/zip_install.h"
 #include "content_fixture.h"
+#include "support/target_command.h"
 
 extern char** environ;
 
@@ -73,10 +74,12 @@ bool killChildAfter(const fs::path& archive, const fs::path& target, const std::
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  char* argv[] = {self.data(), nullptr};
+  std::vector<std::string> command = targetCommand({fs::read_symlink("/proc/self/exe").string()});
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
   if (rc != 0) {
