@@ -16,9 +16,9 @@ set(CPACK_PACKAGE_CONTACT "kahkeshan developers <dev@kahkeshan.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# A cross build's package is of the target's architecture, not the build machine's.
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+# A cross build's package is of the target's architecture (cmake/cross_package.cmake).
+if(CMAKE_CROSSCOMPILING)
+  include(cmake/cross_package.cmake)
 endif()
 # The libraries the app binary links, by their Debian 12 package names.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

@@ -23,7 +23,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libzip-dev zipcmp zipmerge ziptool
   nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev
 )
-want="${packages[*]}"
+want="with-dpkg-database-1 ${packages[*]}"
 if [ -f "$root/.packages" ] && [ "$(cat "$root/.packages")" = "$want" ]; then
   echo "arm64 root up to date: $root"
   exit 0
@@ -48,10 +48,25 @@ echo "downloading the arm64 libraries for $root"
 apt-get -q "${apt_opts[@]}" --download-only -y --no-install-recommends install "${packages[@]}" \
   >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; exit 1; }
 
+root=$(realpath -m "$root")
 staging="$root.staging"
 rm -rf "$staging"
-mkdir -p "$staging"
-for deb in "$work"/archives/*.deb; do dpkg-deb -x "$deb" "$staging"; done
+mkdir -p "$staging/var/lib/dpkg/info"
+# Each package unpacked, and written into the root's own dpkg database as installed, with
+# its file list under the root's path and its shlibs and symbols files: dpkg-shlibdeps,
+# pointed at it (DPKG_ADMINDIR), finds the arm64 package of each library the app links.
+db=$staging/var/lib/dpkg
+echo 1 >"$db/info/format"  # info files of Multi-Arch: same packages are named pkg:arch
+for deb in "$work"/archives/*.deb; do
+  rm -rf "$work/control" && dpkg-deb -e "$deb" "$work/control"
+  field() { sed -n "s/^$1: *//p" "$work/control/control" | head -n 1; }
+  info=$(field Package)
+  [ "$(field Multi-Arch)" != same ] || info="$info:$(field Architecture)"
+  { sed '1a Status: install ok installed' "$work/control/control"; echo; } >>"$db/status"
+  for f in shlibs symbols; do [ ! -f "$work/control/$f" ] || cp "$work/control/$f" "$db/info/$info.$f"; done
+  dpkg-deb -X "$deb" "$staging" | sed -e 's|^\./|/|' -e 's|/$||' -e '/^$/d' -e "s|^|$root|" >"$db/info/$info.list"
+done
+touch "$db/available"
 for dir in bin sbin usr/bin usr/sbin usr/libexec usr/games; do
   [ -d "$staging/$dir" ] || continue
   find "$staging/$dir" -mindepth 1 -maxdepth 1 ! -name zipcmp ! -name zipmerge ! -name ziptool -exec rm -rf {} +
