@@ -37,6 +37,8 @@ class MainMenu : public FieldSource {
   // Runs on every entry to "maina".
   void setupMainMenu();
   void planetdown(const PointerEvent& e);
+  // Opens the released planet's book when it is a tap: the press of the same gesture began
+  // on this planet and the pointer moved less than the tap tolerance to the side.
   void planetclicked(const PointerEvent& e);
   // Each frame tick while attached: eases the window towards planet index + 1.
   void loop();
@@ -70,6 +72,8 @@ class MainMenu : public FieldSource {
   std::shared_ptr<Control> holder_;
   double currentX_ = 0;
   std::optional<double> xmouse_;
+  // The planet the current gesture's press began on; every release ends the gesture.
+  std::weak_ptr<Control> pressedPlanet_;
 };
 
 }  // namespace kh
