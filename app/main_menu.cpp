@@ -32,6 +32,7 @@ void MainMenu::setupMainMenu() {
   p_.stage.putOnTop(holder_);
   if (content_.entryStep) content_.entryStep();
   buildStrip();
+  showIndex();
   p_.stage.frameListeners.add("loop", [this] { loop(); });
   p_.stage.swipeListeners.add("onSwipe", [this](int direction) { onSwipe(direction); });
   // A release anywhere ends the gesture, so a later release over a planet whose press was
@@ -56,6 +57,13 @@ void MainMenu::buildStrip() {
     planet->bind(PointerEventType::Press, "planetdown", [this](const PointerEvent& e) { planetdown(e); });
     planet->bind(PointerEventType::Release, "planetclicked", [this](const PointerEvent& e) { planetclicked(e); });
   }
+}
+
+void MainMenu::showIndex() {
+  Control* dots = p_.stage.root().find("carousel_dots");
+  if (!dots) return;
+  for (int n = 1; n <= kPlanets; ++n)
+    if (Control* dot = dots->child("dot" + std::to_string(n))) dot->frame = n == index_ + 1 ? 2 : 1;
 }
 
 void MainMenu::planetdown(const PointerEvent& e) {
@@ -83,6 +91,8 @@ void MainMenu::loop() {
 void MainMenu::onSwipe(int direction) {
   if (direction == 1 && index_ > 0) --index_;
   else if (direction == -1 && index_ < kPlanets - 1) ++index_;
+  // The dots tell at once where the swipe leads, while the window is still on its way.
+  showIndex();
   // Also when the carousel did not move: the current planet speaks again.
   p_.sound->play("vp" + std::to_string(index_ + 1));
 }

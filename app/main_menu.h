@@ -50,7 +50,10 @@ class MainMenu : public FieldSource {
   void leave();
 
   int index() const { return index_; }
-  void setIndex(int index) { index_ = index; }
+  void setIndex(int index) {
+    index_ = index;
+    showIndex();
+  }
   double currentX() const { return currentX_; }
   const std::shared_ptr<Control>& holder() const { return holder_; }
 
@@ -60,6 +63,8 @@ class MainMenu : public FieldSource {
 
  private:
   void buildStrip();
+  // Lights the carousel dot of planet index + 1 (dot1 .. dot8 in carousel_dots), when shown.
+  void showIndex();
   bool ready() const { return content_.ready && content_.ready(); }
 
   Platform& p_;
