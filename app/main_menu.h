@@ -1,6 +1,7 @@
 // The main menu "maina": the planet carousel (the strip `holder` seen through a window one
-// screen wide, eased towards the planet `index`), swipes with the planets' voice sounds,
-// planet taps into the book screens, the report card, the four link pages and the exit.
+// screen wide, eased towards the planet `index`, with its dots lighting planet index + 1),
+// swipes with the planets' voice sounds, planet taps into the book screens, the report
+// card, the four link pages and the exit.
 // Taps on planets, links and the report card do nothing until the start-up packages are in
 // place (contentReady).
 #pragma once
