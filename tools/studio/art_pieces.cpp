@@ -255,6 +255,17 @@ void chevron(Canvas& c, float cx, float cy, float s, bool up, const Rgba& col) {
   c.stroke(cx + s, cy - d * s * 0.45f, cx, cy + d * s * 0.45f, s * 0.42f, col);
 }
 
+// A rim of the given width just inside the rounded box (x, y, bw, bh) with corner radius rad.
+void roundRim(Canvas& c, float x, float y, float bw, float bh, float rad, float width, const Rgba& col) {
+  c.paint(x - 1, y - 1, x + bw + 1, y + bh + 1,
+          [=](float px, float py) {
+            float qx = std::abs(px - (x + bw / 2)) - bw / 2 + rad, qy = std::abs(py - (y + bh / 2)) - bh / 2 + rad;
+            float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
+            return std::abs(d + width / 2) - width / 2;
+          },
+          [=](float, float) { return col; });
+}
+
 void panel(Canvas& c, std::uint32_t fill, float alpha, std::uint32_t border) {
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   float rad = std::min(28.0f, std::min(w, h) * 0.3f);
@@ -424,14 +435,7 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     // "open" button at its left end, where the download button stood.
     float rad = h * 0.35f;
     c.roundBoxGradient(2, 2, w - 4, h - 6, rad, hex(0xffffff), hex(0xd8f6e2));
-    c.paint(0, 0, w, h,
-            [=](float x, float y) {
-              float cxx = w / 2, cyy = 2 + (h - 6) / 2;
-              float qx = std::abs(x - cxx) - (w - 4) / 2 + rad, qy = std::abs(y - cyy) - (h - 6) / 2 + rad;
-              float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
-              return std::abs(d + 2) - 2;
-            },
-            [](float, float) { return hex(0x2fb55e); });
+    roundRim(c, 2, 2, w - 4, h - 6, rad, 4, hex(0x2fb55e));
     float br = (h - 6) * 0.36f, bx = 2 + h * 0.45f, by = 2 + (h - 6) / 2;
     c.disc(bx, by + 1.5f, br, withAlpha(hex(0x000000), 0.2f));
     c.discGradient(bx, by, br, hex(0x5fd888), hex(0x249a4c));
