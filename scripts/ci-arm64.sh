@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The arm64 stage of CI: the cross build (scripts/build-arm64.sh, the native build in
-# build/ or $BUILD_DIR reused for its tools), then the unit, scenario and package tests of
-# the arm64 build under qemu-aarch64-static.
+# build/ or $BUILD_DIR reused for its tools), then the arm64 build's unit, scenario and
+# package tests under qemu-aarch64-static, two at a time (JOBS).
 #
-# Left out under emulation: the tests on the real clock (RealClockLoop.*: they measure the
-# loop's own timing, which emulation and a shared machine's load distort), and the
-# layering checks (they read the source, the same for every architecture, and run in the
-# native stage).
+# Left out under emulation, as they test the build machine's side, the same for every
+# target, and run in the native stage: the layering checks (they read the source), the
+# certificate rules (build.cert_set), the run command (package.run_command: the desktop
+# window and the development server) and the link pages in a browser (pages.*: the
+# server, nginx and Chromium). Left out as the issue asks: the tests on the real clock
+# (RealClockLoop.*: they measure the loop's own timing, which emulation distorts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export JOBS=${JOBS:-2}
+bash scripts/install-deps.sh --tests
 bash scripts/build-arm64.sh
 cd "${ARM64_BUILD_DIR:-build-arm64}"
-ctest --output-on-failure -j "$JOBS" --timeout 600 -E '^(RealClockLoop\.|layering\.)'
+ctest --output-on-failure -j "$JOBS" --timeout 600 \
+  -E '^(RealClockLoop\.|layering\.|build\.cert_set$|package\.run_command$|pages\.)'
