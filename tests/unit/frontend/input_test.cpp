@@ -2,6 +2,7 @@
 // coordinates, each as a table of cases.
 #include <gtest/gtest.h>
 
+#include "counting_system.h"
 #include "frontend/input.h"
 #include "frontend/letterbox.h"
 #include "platform/display/display.h"
@@ -237,16 +238,7 @@ TEST(Letterbox, WindowToLayoutCoordinates) {
 
 TEST(InputRouter, MouseStrokeGivesPointerEventsAndASwipe) {
   Stage stage(1024, 768);
-  struct NoSystem : System {
-    std::string storagePermissionStatus() override { return "granted"; }
-    void requestStoragePermission(std::function<void(const std::string&)>) override {}
-    void openUrl(const std::string&) override {}
-    void exitApp() override {}
-    bool exited() const override { return false; }
-    void reclaimMemory() override {}
-    void backKeyDefault() override { ++backDefaults; }
-    int backDefaults = 0;
-  } system;
+  test::CountingSystem system;
   auto target = box("target", 0, 0, 1024, 768);
   std::vector<std::string> events;
   target->bind(PointerEventType::Press, "p", [&](const PointerEvent& e) { events.push_back("press " + std::to_string(int(e.stageX))); });

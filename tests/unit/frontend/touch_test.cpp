@@ -9,6 +9,7 @@
 
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
+#include "counting_system.h"
 #include "frontend/input.h"
 #include "frontend/window.h"
 #include "platform/base/clock.h"
@@ -33,38 +34,43 @@ struct At {
 // Plays strokes into a router as a mouse or as a finger would send them. A finger also
 // sends the mouse events SDL makes from it (which == SDL_TOUCH_MOUSEID), just before the
 // finger's own, as SDL does when its touch-to-mouse hint is on.
+// A finger's event at window point p of a w x h window (SDL gives fingers in 0..1).
+SDL_Event fingerEvent(Uint32 type, SDL_FingerID id, At p, int w, int h) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = static_cast<float>(p.x / w);
+  e.tfinger.y = static_cast<float>(p.y / h);
+  e.tfinger.timestamp = p.ms;
+  return e;
+}
+
+// A mouse event of the left button, by the mouse or made by SDL from a finger.
+SDL_Event mouseEvent(Uint32 type, At p, bool fromTouch) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
+    e.motion.x = static_cast<int>(p.x);
+    e.motion.y = static_cast<int>(p.y);
+    e.motion.timestamp = p.ms;
+  } else {
+    e.button.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(p.x);
+    e.button.y = static_cast<int>(p.y);
+    e.button.timestamp = p.ms;
+  }
+  return e;
+}
+
 struct Hand {
   InputRouter& router;
   int w, h;
 
   void send(SDL_Event e) { router.handle(e, w, h); }
-  SDL_Event fingerEvent(Uint32 type, SDL_FingerID id, At p) const {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = static_cast<float>(p.x / w);
-    e.tfinger.y = static_cast<float>(p.y / h);
-    e.tfinger.timestamp = p.ms;
-    return e;
-  }
-  SDL_Event mouseEvent(Uint32 type, At p, bool fromTouch) const {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
-      e.motion.x = static_cast<int>(p.x);
-      e.motion.y = static_cast<int>(p.y);
-      e.motion.timestamp = p.ms;
-    } else {
-      e.button.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.x = static_cast<int>(p.x);
-      e.button.y = static_cast<int>(p.y);
-      e.button.timestamp = p.ms;
-    }
-    return e;
-  }
+  SDL_Event fingerEvent(Uint32 type, SDL_FingerID id, At p) const { return kh::fingerEvent(type, id, p, w, h); }
   // The stroke's first point is the press, its last the release, the others moves.
   void finger(const std::vector<At>& stroke, SDL_FingerID id = 7) {
     for (std::size_t i = 0; i < stroke.size(); ++i) {
@@ -81,17 +87,6 @@ struct Hand {
   }
 };
 
-struct CountingSystem : System {
-  std::string storagePermissionStatus() override { return "granted"; }
-  void requestStoragePermission(std::function<void(const std::string&)>) override {}
-  void openUrl(const std::string&) override {}
-  void exitApp() override {}
-  bool exited() const override { return false; }
-  void reclaimMemory() override {}
-  void backKeyDefault() override { ++backDefaults; }
-  int backDefaults = 0;
-};
-
 std::string at(double x, double y) {
   std::ostringstream s;
   s << x << "," << y;
@@ -102,7 +97,7 @@ std::string at(double x, double y) {
 // of a knob that drags sideways, swipes and back keys.
 struct LoggingStage {
   Stage stage{1024, 768};
-  CountingSystem system;
+  test::CountingSystem system;
   InputRouter router{stage, system};
   std::vector<std::string> log;
   Control* knob = nullptr;
@@ -169,8 +164,8 @@ TEST(Touch, ASecondFingerIsIgnoredWhileTheFirstIsDown) {
   hand.send(hand.fingerEvent(SDL_FINGERDOWN, 2, {100, 100, 1010}));   // on the button
   hand.send(hand.fingerEvent(SDL_FINGERMOTION, 2, {900, 520, 1020}));
   hand.send(hand.fingerEvent(SDL_FINGERUP, 2, {900, 520, 1030}));     // a swipe, were it the first
-  hand.send(hand.mouseEvent(SDL_MOUSEBUTTONDOWN, {100, 100, 1010}, false));  // the mouse too
-  hand.send(hand.mouseEvent(SDL_MOUSEBUTTONUP, {100, 100, 1015}, false));
+  hand.send(mouseEvent(SDL_MOUSEBUTTONDOWN, {100, 100, 1010}, false));  // the mouse too
+  hand.send(mouseEvent(SDL_MOUSEBUTTONUP, {100, 100, 1015}, false));
   hand.send(hand.fingerEvent(SDL_FINGERMOTION, 1, {420, 520, 1500}));
   hand.send(hand.fingerEvent(SDL_FINGERUP, 1, {420, 520, 1700}));  // slow: no swipe
   EXPECT_EQ(s.log, (std::vector<std::string>{"press knob 320,520", "release knob", "knob at 400,500", "click knob"}));
@@ -355,24 +350,10 @@ struct TouchWindow : ::testing::Test {
     ASSERT_EQ(ww, w);
     ASSERT_EQ(wh, h);
   }
-  void push(Uint32 type, double fx, double fy, SDL_FingerID id = 1) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = static_cast<float>(fx);
-    e.tfinger.y = static_cast<float>(fy);
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
-  void pushTouchMouse(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.which = SDL_TOUCH_MOUSEID;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
+  // A finger at fx, fy of the window (0..1).
+  void push(Uint32 type, double fx, double fy) { push(fingerEvent(type, 1, {fx, fy, 0}, 1, 1)); }
+  void pushTouchMouse(Uint32 type, int x, int y) { push(mouseEvent(type, {double(x), double(y), 0}, true)); }
+  void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   // The whole window's pixels, bars included, as ARGB.
   std::vector<Uint32> windowPixels(int& w, int& h) {
     SDL_Renderer* r = SDL_GetRenderer(window->sdlWindow());
