@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The arm64 stage of CI: the cross build (scripts/build-arm64.sh, the native build in
 # build/ or $BUILD_DIR reused for its tools), then the arm64 build's unit, scenario and
-# package tests under qemu-aarch64-static, two at a time (JOBS).
+# package tests under qemu-aarch64-static, $JOBS at a time (default 2; the build takes
+# $JOBS or every core).
 #
 # Left out under emulation, as they test the build machine's side, the same for every
 # target, and run in the native stage: the layering checks (they read the source), the
@@ -11,9 +12,8 @@
 # (RealClockLoop.*: they measure the loop's own timing, which emulation distorts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export JOBS=${JOBS:-2}
 bash scripts/install-deps.sh --tests
 bash scripts/build-arm64.sh
 cd "${ARM64_BUILD_DIR:-build-arm64}"
-ctest --output-on-failure -j "$JOBS" --timeout 600 \
+ctest --output-on-failure -j "${JOBS:-2}" --timeout 600 \
   -E '^(RealClockLoop\.|layering\.|build\.cert_set$|package\.run_command$|pages\.)'
