@@ -11,6 +11,10 @@
 
 namespace kh {
 
+// The star badge position of a score: "4" -> 5, "3" -> 4, "2" -> 3, "1" -> 2, anything
+// else (no score, the empty text, a stray value) -> 1.
+int starframe(const std::string& score);
+
 class Grading : public FieldSource {
  public:
   Grading(Platform& platform, Player& player, ScoreStore& store) : p_(platform), player_(player), store_(store) {}

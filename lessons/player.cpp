@@ -51,6 +51,7 @@ std::optional<std::filesystem::path> Player::findMovie(const std::string& movieP
 }
 
 void Player::loadmovie(const std::string& moviePath, const std::string& testId, bool seekBar) {
+  ++opening_;
   backmenu_ = shell_.currentLabel();
   shell_.tarnsationfxto("loader");
   moviePath_ = moviePath;
@@ -249,6 +250,7 @@ std::optional<std::string> Player::field(const std::string& name) const {
   if (name == "seekbarflag") return std::string(seekbarflag_ ? "true" : "false");
   if (name == "moviePath") return moviePath_;
   if (name == "updnbt") return std::to_string(toggleState_);
+  if (name == "opening") return std::to_string(opening_);
   if (name == "currentFrame")
     return movieLoader_ && movieLoader_->loaded() ? std::to_string(movieLoader_->currentFrame()) : std::string();
   if (name == "totalFrames")
@@ -257,7 +259,7 @@ std::optional<std::string> Player::field(const std::string& name) const {
 }
 
 void Player::fieldNames(std::vector<std::string>& out) const {
-  for (const char* n : {"backmenu", "testid", "seekbarflag", "moviePath", "updnbt", "currentFrame", "totalFrames"})
+  for (const char* n : {"backmenu", "testid", "seekbarflag", "moviePath", "updnbt", "opening", "currentFrame", "totalFrames"})
     out.emplace_back(n);
   clock_.fieldNames(out);
 }

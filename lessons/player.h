@@ -6,6 +6,7 @@
 // state and the exercise clock. Both teardowns are here.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +63,8 @@ class Player : public FieldSource, private MovieHost {
   std::optional<std::filesystem::path> findMovie(const std::string& moviePath) const;
   // Where the exercise movie's call of evaluate goes (grading).
   void setEvaluateHandler(EvaluateHandler handler) { evaluate_ = std::move(handler); }
+  // Counts the movies opened in this run; each loadmovie is a new opening.
+  std::uint64_t opening() const { return opening_; }
 
   ExerciseClock& clock() { return clock_; }
   const std::string& backmenu() const { return backmenu_; }
@@ -109,6 +112,7 @@ class Player : public FieldSource, private MovieHost {
   bool seekbarflag_ = false;
   int toggleState_ = 1;  // updnbt's state, kept across movies and visits
   EvaluateHandler evaluate_;
+  std::uint64_t opening_ = 0;
 };
 
 }  // namespace kh

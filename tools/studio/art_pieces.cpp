@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tools/studio/art_lesson_pieces.h"
+
 namespace kh::art {
 
 namespace {
@@ -320,6 +322,7 @@ bool defaultArtSize(const std::string& key, int& w, int& h) {
 }
 
 void paintArt(const std::string& key, Canvas& c) {
+  if (paintLessonArt(key, c)) return;
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   float cx = w / 2, cy = h / 2, s = std::min(w, h);
   std::string base = key.substr(0, key.find('#'));
