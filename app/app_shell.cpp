@@ -12,7 +12,7 @@ AppShell::AppShell(Platform& platform)
       contentRoot_(platform.paths.storage),
       content_(platform, *this, contentRoot_, lessonIds_),
       player_(platform, *this),
-      grading_(platform, player_, store_),
+      grading_(platform, player_, store_, *this),
       lessonScreens_(platform, player_, store_),
       report_(platform, *this),
       startup_(platform, store_),
@@ -52,6 +52,7 @@ void AppShell::registerHandlers() {
   h.add("exitApp", [this] { exitApp(); });
   store_.registerHandlers(h);
   player_.registerHandlers(h);
+  grading_.registerHandlers(h);
   lessonScreens_.registerHandlers(h);
   startup_.registerHandlers(h);
   content_.registerHandlers(h);

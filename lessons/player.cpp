@@ -23,7 +23,6 @@ void Player::createRewardLoader() {
   if (rewardLoader_) return;
   loadert_ = Control::make("loadert", ControlKind::Movie);
   rewardLoader_ = std::make_unique<MovieLoader>(p_.loop, p_.stage, *p_.sound, p_.log, loadert_, static_cast<MovieHost*>(this));
-  tashvighbytes_.clear();
 }
 
 void Player::createMovieLoader() {
@@ -50,7 +49,12 @@ std::optional<std::filesystem::path> Player::findMovie(const std::string& movieP
   return std::nullopt;
 }
 
+void Player::endOpening() {
+  if (openingEnded_) openingEnded_();
+}
+
 void Player::loadmovie(const std::string& moviePath, const std::string& testId, bool seekBar) {
+  endOpening();
   ++opening_;
   backmenu_ = shell_.currentLabel();
   shell_.tarnsationfxto("loader");
@@ -178,6 +182,7 @@ void Player::removeNotice() {
 }
 
 void Player::playerTeardown() {
+  endOpening();
   clock_.stop();
   Stage& s = p_.stage;
   if (loadert_ && s.onDisplay(loadert_.get())) {
@@ -198,6 +203,7 @@ void Player::playerTeardown() {
 }
 
 void Player::homeTeardown() {
+  endOpening();
   clock_.stop();
   Stage& s = p_.stage;
   if (Control* pnl = panel()) s.removeFromDisplay(pnl);
