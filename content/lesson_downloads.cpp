@@ -82,7 +82,12 @@ void LessonDownloads::onComplete(std::uint64_t key, const std::string& path) {
   job.download = path;
   job.zip = d.zip;
   job.target = root_.resolve(d.folder);
-  if (!d.topLevel.empty()) job.options.requiredTopLevel = {d.topLevel};
+  // The package brings its own lesson and nothing else: other top-level items (a sibling
+  // lesson's folder, say) are skipped rather than replacing what is installed.
+  if (!d.topLevel.empty()) {
+    job.options.requiredTopLevel = {d.topLevel};
+    job.options.onlyRequiredTopLevel = true;
+  }
   // The progress control stays shown (its bar full) until the install is done.
   installs_.add(std::move(job), [this, key](const InstallOutcome& r) { onInstalled(key, r); });
 }

@@ -134,7 +134,9 @@ void StartupPackages::install(const std::string& zipFileName, const fs::path& do
   job.download = download;
   job.zip = root_.resolve(zipFileName);
   job.target = p_.paths.storage / root_.baseDir();
+  // Unpacked into the content root: anything beside its own folder would replace a book.
   job.options.requiredTopLevel = {stemOf(zipFileName)};
+  job.options.onlyRequiredTopLevel = true;
   installing_.insert(zipFileName);
   installs_.add(std::move(job), [this, zipFileName, resumed](const InstallOutcome& r) {
     onInstalled(zipFileName, resumed, r);

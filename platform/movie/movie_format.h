@@ -21,6 +21,9 @@ inline constexpr int kMovieVersion = 1;
 
 // Limits the parser holds every file to.
 namespace movie_limits {
+// A movie file is read whole into memory before it is parsed; larger files are refused
+// unread.
+inline constexpr std::uint64_t kMaxFileBytes = 128ull << 20;
 inline constexpr int kMaxStageSide = 4096;
 inline constexpr int kMaxFps = 120;
 inline constexpr int kMaxFrames = 65535;

@@ -84,6 +84,25 @@ bool validName(std::string_view s) {
   return true;
 }
 
+// A reason is one printable line whatever bytes of the file it quotes (a section tag, say):
+// anything outside printable ASCII is written as \xNN.
+std::string printable(std::string text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    }
+  }
+  return out;
+}
+
 bool sane(float v) { return std::isfinite(v) && std::fabs(v) <= lim::kMaxCoordinate; }
 
 class Parser {
@@ -91,6 +110,11 @@ class Parser {
   explicit Parser(std::string_view bytes) : whole_(bytes) {}
 
   std::shared_ptr<const MovieData> run(std::string& error) {
+    if (whole_.size() > lim::kMaxFileBytes) {
+      error = "a file of " + std::to_string(whole_.size()) + " bytes, more than a movie may hold (" +
+              std::to_string(lim::kMaxFileBytes) + ")";
+      return nullptr;
+    }
     auto m = std::make_shared<MovieData>();
     m_ = m.get();
     Reader r(whole_);
@@ -109,7 +133,7 @@ class Parser {
 
  private:
   bool fail(std::string why) {
-    if (error_.empty()) error_ = where_.empty() ? std::move(why) : where_ + ": " + why;
+    if (error_.empty()) error_ = printable(where_.empty() ? std::move(why) : where_ + ": " + why);
     return false;
   }
   bool truncated() { return fail("truncated"); }

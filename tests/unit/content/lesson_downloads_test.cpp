@@ -200,6 +200,26 @@ TEST_F(LessonDownloadsTest, UnsafeEntriesAreCountedNeverWritten) {
   EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
 }
 
+TEST_F(LessonDownloadsTest, APackageInstallsOnlyItsOwnLessonNeverItsSiblings) {
+  writeZip(served("korvane/zir04/farsi/f3.zip"),
+           {{"f3/", ""}, {"f3/ns_f3_a1.kmv", "movie"}, {"f2/ns_f2_a1.kmv", "not this package's"},
+            {"f4/", ""}, {"f4/ns_f4_a1.kmv", "nor this"}, {"sh_f1_a1.kmv", "nor this"}});
+  fs::create_directories(contentRoot("farsi/f2"));
+  writeBytes(contentRoot("farsi/f2/ns_f2_a1.kmv"), "the installed sibling");
+  serve();
+  makeApp();
+  enter("PLANET2");
+  tap("dl_433");
+  settle();
+  EXPECT_FALSE(shown("dl_433"));
+  EXPECT_EQ(readBytes(contentRoot("farsi/f3/ns_f3_a1.kmv")), "movie");
+  EXPECT_EQ(readBytes(contentRoot("farsi/f2/ns_f2_a1.kmv")), "the installed sibling");
+  EXPECT_FALSE(fs::exists(contentRoot("farsi/f4")));
+  EXPECT_FALSE(fs::exists(contentRoot("farsi/sh_f1_a1.kmv")));
+  EXPECT_EQ(logCount("(not part of this package)"), 4);
+  EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
+}
+
 TEST_F(LessonDownloadsTest, AFullDiskWhileUnpackingLeavesNothing) {
   // 2 MiB of one byte: a tiny download that unpacks past the file-size limit below.
   writeZip(served("korvane/zir04/Riazi/f4.zip"), {{"f4/", ""}, {"f4/r_f4_a1.kmv", std::string(2 << 20, 'r')}});
