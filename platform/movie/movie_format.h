@@ -27,7 +27,7 @@ inline constexpr std::uint64_t kMaxFileBytes = 128ull << 20;
 inline constexpr int kMaxStageSide = 4096;
 inline constexpr int kMaxFps = 120;
 inline constexpr int kMaxFrames = 65535;
-inline constexpr int kMaxPictureSide = 4096;
+inline constexpr int kMaxPictureSide = ::kh::kMaxPictureSide;
 // Decoded pictures take at most this many bytes per byte of the file, and this many in all.
 inline constexpr std::uint64_t kPictureBytesPerFileByte = 2048;
 inline constexpr std::uint64_t kMaxPictureBytes = 64ull << 20;
