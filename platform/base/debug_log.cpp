@@ -2,35 +2,19 @@
 
 #include <cstdio>
 
+#include "platform/base/one_line.h"
+
 namespace kh {
 
-namespace {
-
-// A trace line stays one line: control bytes (line breaks above all, which would let a
-// name from outside, such as a zip entry's, forge lines of its own) are written as \xNN.
-void escapeControlBytes(std::string& line) {
-  std::size_t i = 0;
-  while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x20 && line[i] != 0x7f) ++i;
-  if (i == line.size()) return;
-  std::string out = line.substr(0, i);
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (c >= 0x20 && c != 0x7f) {
-      out += line[i];
-      continue;
-    }
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 0xf];
-  }
-  line = std::move(out);
-}
-
-}  // namespace
-
 void DebugLog::trace(std::string line) {
-  escapeControlBytes(line);
+  // A trace line stays one line: a name from outside, such as a zip entry's, must not be
+  // able to forge lines of its own.
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      line = oneLine(line);
+      break;
+    }
+  }
   if (echo_) std::fprintf(stderr, "[log] %s\n", line.c_str());
   // Keep a bounded history so a long run cannot grow memory without end.
   constexpr std::size_t kMaxLines = 200000;

@@ -8,6 +8,7 @@
 
 #include "platform/base/cp1252.h"
 #include "platform/base/files.h"
+#include "platform/base/one_line.h"
 
 namespace kh {
 
@@ -109,7 +110,7 @@ class Numbers {
     return s.size() == 6 ? (0xff000000u | c) : c;
   }
   bool bad(const char* key, const json& v, const std::string& wanted) {
-    std::string shown = v.dump();
+    std::string shown = v.dump(-1, ' ', false, json::error_handler_t::replace);
     if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
     error_ = where_ + ": '" + key + "' is " + shown + ", not " + wanted;
     return false;
@@ -179,9 +180,7 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
   return c;
 }
 
-}  // namespace
-
-std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std::string& error) {
+std::optional<ScreenDocument> parseDocument(const std::string& text, std::string& error) {
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     error = "the screen document is not valid JSON";
@@ -253,6 +252,15 @@ std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std
     if (n > d.totalPositions) d.totalPositions = n;
   }
   return d;
+}
+
+}  // namespace
+
+std::optional<ScreenDocument> ScreenDocument::parse(const std::string& text, std::string& error) {
+  auto doc = parseDocument(text, error);
+  // The reason is one line whatever names of the document it quotes.
+  if (!doc) error = oneLine(error);
+  return doc;
 }
 
 std::optional<ScreenDocument> ScreenDocument::load(const std::filesystem::path& file, std::string& error) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/base/one_line.h"
 #include "platform/movie/movie_picture.h"
 
 namespace kh {
@@ -84,25 +85,6 @@ bool validName(std::string_view s) {
   return true;
 }
 
-// A reason is one printable line whatever bytes of the file it quotes (a section tag, say):
-// anything outside printable ASCII is written as \xNN.
-std::string printable(std::string text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7f) {
-      out += ch;
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xf];
-    }
-  }
-  return out;
-}
-
 bool sane(float v) { return std::isfinite(v) && std::fabs(v) <= lim::kMaxCoordinate; }
 
 class Parser {
@@ -133,7 +115,8 @@ class Parser {
 
  private:
   bool fail(std::string why) {
-    if (error_.empty()) error_ = printable(where_.empty() ? std::move(why) : where_ + ": " + why);
+    // One printable line whatever bytes of the file it quotes (a section tag, say).
+    if (error_.empty()) error_ = oneLine(where_.empty() ? why : where_ + ": " + why, true);
     return false;
   }
   bool truncated() { return fail("truncated"); }
