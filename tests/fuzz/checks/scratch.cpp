@@ -1,10 +1,27 @@
 #include <unistd.h>
 
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "fuzz_checks.h"
 
 namespace kh::fuzz {
+
+namespace {
+
+std::vector<std::filesystem::path>& made() {
+  static std::vector<std::filesystem::path> folders;
+  return folders;
+}
+
+void removeMade() {
+  std::error_code ec;
+  for (const auto& dir : made()) std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
 
 std::filesystem::path scratchFolder(const char* target) {
   std::error_code ec;
@@ -15,6 +32,9 @@ std::filesystem::path scratchFolder(const char* target) {
   const std::filesystem::path dir = base / ("kh-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir, ec);
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(removeMade); });
+  made().push_back(dir);
   return dir;
 }
 

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -32,14 +33,18 @@ std::string checkRawWalk(std::string_view bytes, const std::filesystem::path& fi
   const std::uint64_t count = le(reinterpret_cast<const unsigned char*>(bytes.data()) + at + 10, 2);
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  std::uint64_t nameBytes = 0;
-  const auto found = findNamesWithNul(fd, bytes.size(), count, [&](std::uint64_t, std::string_view name) {
+  // Each walk of a directory reads its names in turn from the file, so one walk sees no
+  // more name bytes than the file holds (a failed walk moves on to another end record).
+  std::uint64_t nameBytes = 0, most = 0;
+  const auto found = findNamesWithNul(fd, bytes.size(), count, [&](std::uint64_t i, std::string_view name) {
+    if (i == 0) nameBytes = 0;
     nameBytes += name.size();
+    most = std::max(most, nameBytes);
     return true;
   });
   ::close(fd);
   if (found && found->size() != count) return "the raw walk answered for another number of entries";
-  if (nameBytes > bytes.size()) return "the raw walk saw more name bytes than the file holds";
+  if (most > bytes.size()) return "one walk saw more name bytes than the file holds";
   return {};
 }
 

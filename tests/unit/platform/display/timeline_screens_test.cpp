@@ -2,11 +2,13 @@
 // each position's controls on the display below what code put on top.
 #include <gtest/gtest.h>
 
+#include "fuzz/checks/fuzz_checks.h"
 #include "platform/base/cp1252.h"
 #include "platform/display/display.h"
 #include "platform/loop/event_loop.h"
 #include "platform/display/screen_document.h"
 #include "platform/display/timeline.h"
+#include "support/fuzz_inputs.h"
 
 namespace kh {
 namespace {
@@ -166,6 +168,13 @@ TEST(ScreenDocument, NumbersOutsideTheirBoundsFailTheDocumentWithALine) {
   EXPECT_EQ(star.totalFrames, 8);
   EXPECT_EQ(star.x, -1e6);
   EXPECT_EQ(star.color, 0xffffffffu);
+}
+
+// The screen document fuzz target's kept inputs, replayed through its check.
+TEST(ScreenDocument, FuzzCorpusAndRegressionsHold) {
+  const auto inputs = test::fuzzInputs("screen");
+  EXPECT_GE(inputs.size(), 5u);
+  for (const auto& in : inputs) EXPECT_EQ(fuzz::checkScreenDocument(in.bytes), "") << in.file;
 }
 
 // The document's screens on a stage, driven by a timeline with the document's labels.

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "alloc_meter.h"
+#include "fuzz/checks/fuzz_checks.h"
+#include "support/fuzz_inputs.h"
 #include "platform/movie/movie_picture.h"
 #include "platform/media/png_reader.h"
 
@@ -332,6 +334,20 @@ TEST(PlainPng, NothingIsAllocatedForAPictureItsBytesCannotHold) {
     const std::size_t pixels = c.reads ? std::size_t{4} * img.width * img.height : 0;
     EXPECT_LE(meter.peakAbove(), 3 * c.png.size() + 2 * pixels + 64 * 1024);
   }
+}
+
+// The PNG fuzz target's kept inputs, replayed through its check (read here exactly as
+// SDL_image reads them, or declined).
+TEST(PlainPng, FuzzCorpusAndRegressionsHold) {
+  const auto inputs = test::fuzzInputs("png");
+  EXPECT_GE(inputs.size(), 10u);
+  int read = 0;
+  for (const auto& in : inputs) {
+    EXPECT_EQ(fuzz::checkPng(in.bytes), "") << in.file;
+    Image img;
+    read += readPlainPng(in.bytes, img);
+  }
+  EXPECT_GE(read, 8) << "the seeds are PNGs this reader reads";
 }
 
 // The movie writer's own pictures (what the studio and the benchmark make) are read here.
