@@ -132,6 +132,22 @@ def zip_seeds():
     write("zip", "nul_in_name.zip", bytes(nul))
 
 
+def records(entries):
+    """The install target's list of entries: flags (1 folder, 2 link, 4 stored), name, NUL, contents."""
+    return b"\xff".join(bytes([flags]) + name + b"\0" + data for flags, name, data in entries)
+
+
+def install_seeds():
+    write("install", "lesson_records", records([(1, b"f1", b""), (0, b"f1/a.kmv", b"movie" * 40), (4, b"f1/b.kmv", b"b")]))
+    write("install", "colliding_records", records([(4, b"f1/a.kmv", b"first"), (4, b"f1/./a.kmv", b"second"),
+                                                   (4, b"F1/A.KMV", b"third"), (4, b"f1//a.kmv/x", b"in a file"),
+                                                   (1, b"f1/a.kmv", b""), (4, b"f1/.staging-x/aside/y", b"")]))
+    write("install", "link_records", records([(2, b"ln", b"../outside"), (4, b"ln/evil.kmv", b"through the link?"),
+                                              (2, b"keep.kmv", b"/etc/passwd"), (4, b"sh.kmv", b"poem")]))
+    write("install", "deep_records", records([(4, b"/".join([b"d"] * 40) + b"/x", b"deep"),
+                                              (4, b"f1/" + b"n" * 300, b"long"), (4, b"f3/keep.kmv", b"sibling")]))
+
+
 # ---- screen document ---------------------------------------------------------------------
 
 def screen_seeds():
@@ -166,5 +182,6 @@ def glyph_seeds():
 if __name__ == "__main__":
     png_seeds()
     zip_seeds()
+    install_seeds()
     screen_seeds()
     glyph_seeds()

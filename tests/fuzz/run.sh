@@ -20,12 +20,13 @@ fi
 CXX=clang++ cmake -S tests/fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
 
-# target, seed folder, largest input, extra libFuzzer flags
+# target, seed folder, largest input, then libFuzzer flags or more seed folders (the first
+# folder given to libFuzzer, the working copy, is the one it writes new inputs to)
 targets=(
   "movie tests/fuzz/movie/corpus 65536"
   "png tests/fuzz/png/corpus 65536"
   "zip tests/fuzz/zip/corpus 65536"
-  "install tests/fuzz/zip/corpus 65536"
+  "install tests/fuzz/install/corpus 65536 tests/fuzz/zip/corpus"
   "screen tests/fuzz/screen/corpus 65536 -dict=tests/fuzz/screen/screen.dict"
   "glyph tests/fuzz/glyph/corpus 16384"
 )
@@ -41,8 +42,8 @@ for entry in "${targets[@]}"; do
   echo "fuzz: ${name}_fuzz for ${seconds}s"
   # shellcheck disable=SC2086
   if "$build/${name}_fuzz" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$artifacts/" -print_final_stats=1 $extra \
-      "$work" "$seeds" "tests/fuzz/$name/regressions" 2>"$log"; then
+      -artifact_prefix="$artifacts/" -print_final_stats=1 \
+      "$work" "$seeds" "tests/fuzz/$name/regressions" $extra 2>"$log"; then
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/fuzz: $name /" || true
   else
     tail -40 "$log"

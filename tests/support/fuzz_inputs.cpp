@@ -7,10 +7,12 @@
 
 namespace kh::test {
 
-std::vector<FuzzInput> fuzzInputs(const std::string& target, const std::string& corpusOf) {
+std::vector<FuzzInput> fuzzInputs(const std::string& target, const std::vector<std::string>& sharedCorpora) {
   const std::filesystem::path root = std::filesystem::path(KAHKESHAN_SOURCE_DIR) / "tests/fuzz";
+  std::vector<std::filesystem::path> dirs = {root / target / "corpus", root / target / "regressions"};
+  for (const auto& other : sharedCorpora) dirs.push_back(root / other / "corpus");
   std::vector<FuzzInput> out;
-  for (const auto& dir : {root / (corpusOf.empty() ? target : corpusOf) / "corpus", root / target / "regressions"}) {
+  for (const auto& dir : dirs) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       if (!it->is_regular_file() || it->path().filename() == "README") continue;

@@ -12,8 +12,8 @@ struct FuzzInput {
   std::string bytes;
 };
 
-// Every file of the target's corpus and regressions folders (READMEs aside), in name order;
-// corpusOf names another target whose corpus is shared (the install target uses zip's).
-std::vector<FuzzInput> fuzzInputs(const std::string& target, const std::string& corpusOf = {});
+// Every file of the target's corpus and regressions folders (READMEs aside), and of the
+// corpora of the targets it shares seeds with (the install target uses zip's), in name order.
+std::vector<FuzzInput> fuzzInputs(const std::string& target, const std::vector<std::string>& sharedCorpora = {});
 
 }  // namespace kh::test

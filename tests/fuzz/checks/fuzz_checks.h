@@ -27,6 +27,15 @@ std::string checkZip(std::string_view bytes, const std::filesystem::path& scratc
 // of variant choose the options (required top-level item, only that item, no hard links).
 std::string checkInstall(std::string_view bytes, const std::filesystem::path& scratch, unsigned variant);
 
+// Mutated zip bytes mostly fail libzip's own checks before the installer sees an entry, so
+// an install input is also read as a list of entries and made into a real archive, which
+// reaches the installer's handling of names, kinds and collisions: records split by 0xFF
+// bytes, each a flags byte (bit 0 a folder, bit 1 a symbolic link, bit 2 stored), the name
+// up to a NUL, then the contents (a link's target). Empty when no entry could be made.
+std::string archiveFromRecords(std::string_view input, const std::filesystem::path& file);
+// checkInstall of the input as zip bytes and as records, the options chosen by its length.
+std::string checkInstallInput(std::string_view input, const std::filesystem::path& scratch);
+
 // The screen document loader: a document that loads holds only numbers within their
 // bounds and places on a stage position by position; one that fails says why in one line.
 std::string checkScreenDocument(std::string_view json);

@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -6,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <vector>
 #include <system_error>
 
 #include "fuzz_checks.h"
@@ -127,6 +129,59 @@ std::string checkInstall(std::string_view bytes, const fs::path& scratch, unsign
   }
   const SweepResult swept = sweepStaging(target);
   if (swept.removed || swept.restored || !swept.errors.empty()) return "the sweep found work after the install";
+  return {};
+}
+
+std::string archiveFromRecords(std::string_view input, const fs::path& file) {
+  std::vector<std::string> contents;  // alive until the archive is closed
+  contents.reserve(input.size() + 1);
+  int code = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!za) return {};
+  std::size_t start = 0;
+  while (start < input.size()) {
+    std::size_t end = input.find('\xff', start);
+    if (end == std::string_view::npos) end = input.size();
+    const std::string_view record = input.substr(start, end - start);
+    start = end + 1;
+    if (record.size() < 2) continue;
+    const auto flags = static_cast<unsigned char>(record[0]);
+    const std::string_view rest = record.substr(1);
+    const std::size_t nul = rest.find('\0');
+    std::string name(rest.substr(0, nul));
+    contents.emplace_back(nul == std::string_view::npos ? std::string() : std::string(rest.substr(nul + 1)));
+    if (name.empty()) continue;
+    zip_int64_t index = -1;
+    if (flags & 1) {
+      if (name.back() != '/') name += '/';
+      index = zip_dir_add(za, name.c_str(), ZIP_FL_ENC_RAW);
+    } else {
+      zip_source_t* src = zip_source_buffer(za, contents.back().data(), contents.back().size(), 0);
+      if (src) index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_RAW);
+      if (index < 0 && src) zip_source_free(src);
+      if (index >= 0) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), flags & 4 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
+    }
+    if (index >= 0 && (flags & 2))
+      zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);
+  }
+  if (zip_close(za) != 0) {
+    zip_discard(za);
+    return {};
+  }
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::string checkInstallInput(std::string_view input, const fs::path& scratch) {
+  const auto variant = static_cast<unsigned>(input.size() % 16);
+  const fs::path zipBytes = scratch / "as-zip", records = scratch / "as-records";
+  std::error_code ec;
+  fs::create_directories(zipBytes, ec);
+  fs::create_directories(records, ec);
+  if (std::string why = checkInstall(input, zipBytes, variant); !why.empty()) return why;
+  const std::string built = archiveFromRecords(input, records / "built.zip");
+  if (built.empty()) return {};
+  if (std::string why = checkInstall(built, records, variant); !why.empty()) return "as entries: " + why;
   return {};
 }
 

@@ -20,11 +20,17 @@ TEST(ZipFuzzInputs, TheReaderHoldsOnEveryKeptInput) {
 
 TEST(ZipFuzzInputs, TheInstallHoldsOnEveryKeptInputUnderEveryOption) {
   test::TempDir scratch("installfuzz");
-  const auto inputs = test::fuzzInputs("install", "zip");
-  EXPECT_GE(inputs.size(), 10u);
-  for (const auto& in : inputs)
+  const auto inputs = test::fuzzInputs("install", {"zip"});
+  EXPECT_GE(inputs.size(), 14u);
+  for (const auto& in : inputs) {
+    EXPECT_EQ(fuzz::checkInstallInput(in.bytes, scratch.path()), "") << in.file;
     for (unsigned variant = 0; variant < 16; ++variant)
       EXPECT_EQ(fuzz::checkInstall(in.bytes, scratch.path(), variant), "") << in.file << ", options " << variant;
+    // The input read as entries, made into an archive, under every option too.
+    const std::string built = fuzz::archiveFromRecords(in.bytes, scratch.path() / "built.zip");
+    for (unsigned variant = 0; !built.empty() && variant < 16; ++variant)
+      EXPECT_EQ(fuzz::checkInstall(built, scratch.path(), variant), "") << in.file << " as entries, options " << variant;
+  }
 }
 
 }  // namespace
