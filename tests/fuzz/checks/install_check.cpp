@@ -103,7 +103,8 @@ std::string checkInstall(std::string_view bytes, const fs::path& scratch, unsign
   if (snapshot(outside) != outsideBefore) return "outside the target: " + describe(outsideBefore, snapshot(outside));
   const Snapshot targetAfter = snapshot(target);
   for (const auto& [path, what] : targetAfter) {
-    if (path.find(kStagingPrefix) != std::string::npos) return "staging left at " + path;
+    for (const auto& part : fs::path(path))
+      if (part.string().rfind(kStagingPrefix, 0) == 0) return "staging left at " + path;
     if (what.rfind("link ", 0) == 0 && (!targetBefore.count(path) || targetBefore.at(path) != what))
       return "a link was made at " + path;
   }
