@@ -39,9 +39,13 @@ for entry in "${targets[@]}"; do
   artifacts="$build/artifacts/$name"
   log="$build/$name.log"
   mkdir -p "$work" "$artifacts"
+  # The targets' own files (the install target writes on every input), in memory where it can.
+  base=${TMPDIR:-/tmp}
+  if [ -w /dev/shm ]; then base=/dev/shm; fi
+  scratch=$(mktemp -d "$base/kh-fuzz-$name.XXXXXX")
   echo "fuzz: ${name}_fuzz for ${seconds}s"
   # shellcheck disable=SC2086
-  if "$build/${name}_fuzz" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2048 \
+  if KH_FUZZ_SCRATCH="$scratch" "$build/${name}_fuzz" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 \
       "$work" "$seeds" "tests/fuzz/$name/regressions" $extra 2>"$log"; then
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/fuzz: $name /" || true
@@ -50,6 +54,7 @@ for entry in "${targets[@]}"; do
     echo "fuzz: ${name}_fuzz failed; inputs in $artifacts/"
     failed+=("$name")
   fi
+  rm -rf "$scratch"
 done
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "fuzz: failed: ${failed[*]}"

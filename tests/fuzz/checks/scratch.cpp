@@ -25,8 +25,12 @@ void removeMade() {
 
 std::filesystem::path scratchFolder(const char* target) {
   std::error_code ec;
-  // A memory file system where there is one: the install target writes on every input.
-  std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+  // The folder run.sh gives (and removes: libFuzzer may end without running exit
+  // handlers), else a memory file system where there is one: the install target writes on
+  // every input.
+  const char* given = std::getenv("KH_FUZZ_SCRATCH");
+  std::filesystem::path base = given && *given ? std::filesystem::path(given)
+                               : std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
                                    ? std::filesystem::path("/dev/shm")
                                    : std::filesystem::temp_directory_path(ec);
   const std::filesystem::path dir = base / ("kh-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
