@@ -62,6 +62,9 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
   double scale = num(o, "scale", 1);
   c->scaleX = num(o, "scaleX", scale);
   c->scaleY = num(o, "scaleY", scale);
+  // A scroll window onto the children: {"x", "y", "w", "h"} in the control's own coordinates.
+  if (auto it = o.find("scroll"); it != o.end() && it->is_object())
+    c->scrollRect = Rect{num(*it, "x", 0), num(*it, "y", 0), num(*it, "w", 0), num(*it, "h", 0)};
   if (auto it = o.find("visible"); it != o.end() && it->is_boolean()) c->visible = it->get<bool>();
   if (auto it = o.find("interactive"); it != o.end() && it->is_boolean()) c->interactive = it->get<bool>();
   if (auto it = o.find("play"); it != o.end() && it->is_boolean()) c->autoPlay = it->get<bool>();

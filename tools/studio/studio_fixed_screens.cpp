@@ -1,28 +1,14 @@
 // Layouts of the fixed screens: start, intro, main menu (with the content panel of the
-// start-up packages), the movie player, the report card and its pages, and the planets.
+// start-up packages), the movie player and the planets.
 #include "tools/studio/studio_screens.h"
 
 #include "content/catalogue.h"
 
 namespace kh::studio {
 
-namespace {
-
 Ctl fullPicture(const std::string& name, const std::string& art) {
   return Ctl::picture(name, art, {0, 0, kStageW, kStageH});
 }
-
-// The report card's six books, in the order of their pages.
-struct ReportBook {
-  const char* page;   // "k_qoran"
-  const char* label;  // the button's text
-};
-constexpr ReportBook kReportBooks[] = {
-    {"k_qoran", "qoran"}, {"k_olum", "olum"},   {"k_farsi", "farsi"},
-    {"k_dikte", "dikte"}, {"k_riazi", "riazi"}, {"k_ejtemai", "ejtemai"},
-};
-
-}  // namespace
 
 Ctl backButton() { return Ctl::button("back", {24, 18, 96, 96}, "back"); }
 
@@ -74,30 +60,6 @@ ScreenJson playerPosition() {
       .with(toggle)
       .with(Ctl::button("back", {20, 80, 80, 80}, "back"));
   return position(224, "loader", {fullPicture("bg_player", "bg_player"), panel, backButton()});
-}
-
-std::vector<ScreenJson> reportPositions() {
-  std::vector<ScreenJson> out;
-  std::vector<Ctl> card = {fullPicture("bg_report", "bg_report"), backButton(),
-                           titleText("report_title", "report card", 48)};
-  for (int i = 0; i < 6; ++i) {
-    const ReportBook& b = kReportBooks[i];
-    Ctl button = Ctl::button(std::string(b.page) + "_bt", {80.0 + 300 * (i % 3), 180.0 + 180 * (i / 3), 260, 140},
-                             "book_button");
-    button.with(Ctl::label("label", {0, 0, 260, 140}, b.label, 30));
-    card.push_back(button);
-  }
-  card.push_back(Ctl::button("sendscore_bt", {362, 560, 300, 110}, "sendscore_bt"));
-  card.push_back(Ctl::picture("sendcomp", "sendcomp", {700, 580, 80, 80}).hidden());
-  card.push_back(Ctl::picture("errorsend", "errorsend", {700, 580, 80, 80}).hidden());
-  out.push_back(position(225, "karnameh", card));
-  for (int i = 0; i < 6; ++i) {
-    const ReportBook& b = kReportBooks[i];
-    out.push_back(position(226 + i, b.page,
-                           {fullPicture("bg_report", "bg_report"), titleText("page_title", b.label, 48),
-                            Ctl::container("kar", {112, 130, 800, 600})}));
-  }
-  return out;
 }
 
 ScreenJson planetSymbols() {
