@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the app need; with --tests also what only
 # the tests use (clang and its runtime libraries for the fuzz target, nginx for the static
-# serving test; nginx is never started as a service by the tests). Does nothing when all of
+# serving test, PostgreSQL for the report receiver's store; neither server is started as a
+# service by the tests, which run their own in temporary folders). Does nothing when all of
 # them are already there.
 set -euo pipefail
 packages=(
@@ -10,11 +11,11 @@ packages=(
   xvfb xauth
   libcpp-httplib-dev libssl-dev libcurl4-openssl-dev
   libzip-dev zipcmp zipmerge ziptool zip unzip
-  nlohmann-json3-dev libsqlite3-dev sqlite3
+  nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev nginx)
+  packages+=(clang libclang-rt-14-dev nginx postgresql)
 fi
 missing=()
 for p in "${packages[@]}"; do
