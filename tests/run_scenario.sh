@@ -4,16 +4,21 @@
 # Directives in the scenario file (lines starting with "#!"):
 #   #!server off            start no server (every server address refuses connections)
 #   #!server nginx          serve the same folder with nginx and deploy/nginx.conf instead
-#                           of the development server (no fault injection there)
+#                           of the development server (no fault injection there); the
+#                           development server runs behind it as the report receiver
 #   #!server-args ARGS...   extra arguments for the server (fault injection)
 #   #!setup COMMAND...      a shell command run before the app, with STORAGE, APPDIR,
 #                           STUDIO, BUILD and SERVER_ROOT set
 #   #!set NAME=VALUE        a setting for the app (--set); $STORAGE and the others expand
+#   #!after COMMAND...      a shell command run after the app has passed, with REPORTS (the
+#                           receiver's SQLite file) and SERVER set as well; its failure
+#                           fails the scenario
 set -euo pipefail
 app=$1 server=$2 build=$3 scenario=$4
 export BUILD=$build APPDIR=$build/appdir STUDIO=$build/kahkeshan-studio
 export STORAGE=$(mktemp -d /tmp/kh-scenario.XXXXXX)
 export SERVER_ROOT=$build/sample-content
+export SERVER=$server REPORTS=$STORAGE.reports.sqlite
 server_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
@@ -26,6 +31,7 @@ server_on=1
 server_kind=dev
 server_args=()
 app_sets=()
+after=()
 while IFS= read -r line; do
   case "$line" in
     "#!server off"*) server_on=0 ;;
@@ -33,6 +39,7 @@ while IFS= read -r line; do
     "#!server-args "*) read -r -a extra <<<"${line#\#!server-args }"; server_args+=("${extra[@]}") ;;
     "#!setup "*) (cd "$STORAGE" && bash -c "${line#\#!setup }") ;;
     "#!set "*) app_sets+=(--set "$(eval "echo \"${line#\#!set }\"")") ;;
+    "#!after "*) after+=("${line#\#!after }") ;;
   esac
 done <"$scenario"
 
@@ -56,6 +63,7 @@ start_nginx() {
         -e "s|listen 443 ssl;|listen 127.0.0.1:$port ssl;|" \
         -e "s|/etc/kahkeshan/tls/|$build/certs/|" \
         -e "s|root /srv/kahkeshan/content;|root $SERVER_ROOT;|" \
+        -e "s|https://127.0.0.1:8444|https://127.0.0.1:$receiver_port|" \
         "$here/deploy/nginx.conf" >"$conf"
     "$nginx" -p "$STORAGE.nginx" -e "$STORAGE.nginx/error.log" -c "$conf" -g 'daemon off; master_process off;' \
       >>"$STORAGE.nginx/out.log" 2>&1 &
@@ -80,14 +88,13 @@ start_nginx() {
   echo "nginx did not start"; cat "$STORAGE.nginx/error.log" 2>/dev/null; exit 1
 }
 
-base="https://127.0.0.1:9"  # the discard port: nothing listens there
-if [ "$server_on" = 1 ] && [ "$server_kind" = nginx ]; then
-  start_nginx
-elif [ "$server_on" = 1 ]; then
+# The development server on a free port: the content, panel and report server, or the
+# report receiver behind nginx.
+start_dev_server() {
   fifo=$STORAGE.fifo
   mkfifo "$fifo"
   "$server" --root "$SERVER_ROOT" --cert "$build/certs/server.pem" --key "$build/certs/server.key" \
-    --port 0 --reports "$STORAGE.reports.sqlite" "${server_args[@]}" >"$fifo" 2>"$STORAGE.server.log" &
+    --port 0 --reports "$REPORTS" "${server_args[@]}" >"$fifo" 2>"$STORAGE.server.log" &
   server_pid=$!
   port=""
   exec 3<"$fifo"
@@ -97,6 +104,15 @@ elif [ "$server_on" = 1 ]; then
   base="https://127.0.0.1:$port"
   # keep draining the server's stdout so it never blocks
   cat <&3 >/dev/null &
+}
+
+base="https://127.0.0.1:9"  # the discard port: nothing listens there
+if [ "$server_on" = 1 ] && [ "$server_kind" = nginx ]; then
+  start_dev_server
+  receiver_port=$port
+  start_nginx
+elif [ "$server_on" = 1 ]; then
+  start_dev_server
 fi
 
 # Screenshots land in the build folder, where they are kept to be looked at.
@@ -104,3 +120,6 @@ mkdir -p "$build/test-output/scenarios" && cd "$build/test-output/scenarios"
 "$app" --headless --script "$scenario" --storage "$STORAGE" --appdir "$APPDIR" \
   --set content_server="$base" --set panel_server="$base" --set report_server="$base" \
   --set ca_file="$build/certs/ca.pem" "${app_sets[@]}"
+for command in "${after[@]}"; do
+  (cd "$STORAGE" && bash -c "$command") || { echo "FAIL after: $command"; exit 1; }
+done
