@@ -4,19 +4,13 @@
 #include "report_form.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
 namespace khs {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // "+" is a space and %XX a byte; a stray "%" makes the text undecodable.
 std::optional<std::string> decode(const std::string& text) {
@@ -27,9 +21,11 @@ std::optional<std::string> decode(const std::string& text) {
       out += ' ';
     } else if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out += static_cast<char>(hi * 16 + lo);
+      unsigned byte = 0;
+      const char* first = text.data() + i + 1;
+      auto [end, ec] = std::from_chars(first, first + 2, byte, 16);
+      if (ec != std::errc() || end != first + 2) return std::nullopt;
+      out += static_cast<char>(byte);
       i += 2;
     } else {
       out += c;
