@@ -10,6 +10,29 @@ Ctl fullPicture(const std::string& name, const std::string& art) {
   return Ctl::picture(name, art, {0, 0, kStageW, kStageH});
 }
 
+namespace {
+
+// Where the pupil is on the carousel: one dot per planet, in the strip's order from the
+// left, under the planet's name. The main menu lights dot index + 1; the dots take no taps.
+Ctl carouselDots() {
+  constexpr double kDot = 24;
+  Ctl dots = Ctl::container("carousel_dots", {kStageW / 2 - 4 * kDot, 612, 8 * kDot, kDot});
+  dots.interactive = false;
+  for (int n = 1; n <= 8; ++n) {
+    Ctl dot;
+    dot.name = "dot" + std::to_string(n);
+    dot.kind = "clip";
+    dot.art = "carousel_dot";
+    dot.box = {(n - 1) * kDot, 0, kDot, kDot};
+    dot.frames = 2;
+    dot.interactive = false;
+    dots.with(dot);
+  }
+  return dots;
+}
+
+}  // namespace
+
 Ctl backButton() { return Ctl::button("back", {24, 18, 96, 96}, "back"); }
 
 Ctl titleText(const std::string& name, const std::string& utf8, double size) {
@@ -19,7 +42,9 @@ Ctl titleText(const std::string& name, const std::string& utf8, double size) {
 std::vector<ScreenJson> startAndMenuPositions() {
   std::vector<ScreenJson> out;
   out.push_back(position(1, "", {fullPicture("bg_start", "bg_start"),
-                                 Ctl::label("title", {0, 300, 1024, 120}, "kahkeshan", 72).withColor("#ffffff")}));
+                                 Ctl::label("title", {0, 300, 1024, 120}, "کهکشان", 88)
+                                                     .withFont("persian")
+                                                     .withColor("#ffffff")}));
 
   Ctl percent = Ctl::label("loader_txt", {412, 600, 200, 60}, "", 40).withColor("#ffffff").withFont("latin");
   percent.fill = "#aa203048";
@@ -33,9 +58,10 @@ std::vector<ScreenJson> startAndMenuPositions() {
   spinner.play = true;
   out.push_back(position(2, "", {fullPicture("bg_intro", "bg_intro"), percent, spinner}, 83));
 
-  // The content panel shows the start-up packages' download until both are in place.
+  // The content panel shows the start-up packages' download until both are in place; its
+  // bar fills from the right, as the pupil reads.
   Ctl panel = Ctl::container("content", {212, 20, 600, 110}).withArt("content_panel").hidden();
-  panel.with(Ctl::progress("content_prog", {30, 70, 540, 24}));
+  panel.with(Ctl::progress("content_prog", {30, 70, 540, 24}).withAlign("right"));
   panel.with(Ctl::label("content_txt", {20, 10, 560, 50}, "", 32).withFont("glyph"));
   out.push_back(position(84, "maina",
                          {fullPicture("bg_menu", "bg_menu"), Ctl::button("karnameh", {40, 640, 200, 100}, "karnameh"),
@@ -43,7 +69,7 @@ std::vector<ScreenJson> startAndMenuPositions() {
                           Ctl::button("helpbt", {420, 660, 100, 80}, "helpbt"),
                           Ctl::button("sokhanbt", {540, 660, 100, 80}, "sokhanbt"),
                           Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
-                          Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), panel}));
+                          Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), carouselDots(), panel}));
   return out;
 }
 
@@ -74,7 +100,7 @@ ScreenJson planetSymbols() {
     // still finds the book.
     const Book* book = findBookByPlanet(n);
     if (book)
-      planet.with(Ctl::label("name", {-240, 186, 480, 64}, std::string(bookTitle(*book)), 40)
+      planet.with(Ctl::label("name", {-240, 168, 480, 60}, std::string(bookTitle(*book)), 40)
                       .withFont("persian")
                       .withColor("#ffffff"));
     symbols[name] = planet.toJson();
