@@ -61,6 +61,7 @@ class AppShell : public ShellCalls {
   MainMenu& mainMenu() { return menu_; }
   Player& player() { return player_; }
   Grading& grading() { return grading_; }
+  LessonScreens& lessonScreens() { return lessonScreens_; }
   ContentSubsystem& content() { return content_; }
   ReportCard& report() { return report_; }
 
@@ -69,7 +70,7 @@ class AppShell : public ShellCalls {
   void registerHandlers();
   // Position 2: the shared objects, made once per run in this order.
   void setupPosition2();
-  // Book screens and lesson screens: their back control.
+  // A book or lesson screen still without a set-up: its back control.
   void setupBackOnly();
   std::vector<const FieldSource*> fieldSources() const;
   MainMenu::Content menuContent();
