@@ -1,47 +1,43 @@
-// The report card and its pages as the studio lays them out in the screen document: no
+// The report card and its pages as the studio lays them out in the screen document, by the
+// layout tests' one rule of overlap (support/screen_layout.h, the lesson pages' too): no
 // two controls overlap (the two indicators, which may show together, included), every
 // child lies inside its parent, each page lists its lessons in order with four marks, and
 // each page's list overflows its window by exactly its drag range, so that at either end
 // of the drag the list fills the window and its last row is reachable.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include <algorithm>
+
 #include "report/report_table.h"
+#include "support/screen_layout.h"
 
 namespace kh {
 namespace {
 
-bool overlap(const Control& a, const Control& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+using test::boxOf;
+using test::overlap;
+
+const ScreenDocument& document() { return test::builtScreenDocument(); }
+
+bool inside(const Rect& box, double width, double height) {
+  return box.x >= 0 && box.y >= 0 && box.x + box.w <= width + 1e-9 && box.y + box.h <= height + 1e-9;
 }
 
-bool inside(const Control& child, const Control& parent) {
-  return child.x >= 0 && child.y >= 0 && child.x + child.width <= parent.width + 1e-9 &&
-         child.y + child.height <= parent.height + 1e-9;
-}
-
-// Siblings never overlap and children stay inside their parent, all the way down. The
-// list `kar` is longer than its window by design; its place is checked apart.
+// Siblings never overlap and stay inside their parent (the stage for a screen's own
+// controls), all the way down. The list `kar` is longer than its window by design; its
+// place is checked apart.
 void checkTree(const std::vector<std::shared_ptr<Control>>& siblings, const Control* parent, const std::string& where) {
+  const double width = parent ? parent->width : document().width, height = parent ? parent->height : document().height;
   for (std::size_t i = 0; i < siblings.size(); ++i) {
     const Control& a = *siblings[i];
-    if (parent && a.name() != "kar") {
-      EXPECT_TRUE(inside(a, *parent)) << where << ": " << a.name() << " leaves " << parent->name();
+    if (a.name() != "kar") {
+      EXPECT_TRUE(inside(boxOf(a), width, height)) << where << ": " << a.name() << " leaves its parent";
     }
     for (std::size_t j = i + 1; j < siblings.size(); ++j)
-      EXPECT_FALSE(overlap(a, *siblings[j])) << where << ": " << a.name() << " overlaps " << siblings[j]->name();
+      EXPECT_FALSE(overlap(boxOf(a), boxOf(*siblings[j])))
+          << where << ": " << a.name() << " overlaps " << siblings[j]->name();
     checkTree(a.children(), &a, where + "/" + a.name());
   }
-}
-
-const ScreenDocument& document() {
-  static const ScreenDocument doc = [] {
-    std::string error;
-    auto d = Platform::loadDocument(AppPaths{KAHKESHAN_APPDIR, "/nonexistent"}, error);
-    EXPECT_TRUE(d) << error;
-    return d ? std::move(*d) : ScreenDocument{};
-  }();
-  return doc;
 }
 
 // A position's controls, the full-screen background left out.
