@@ -43,9 +43,9 @@ void checkTree(const std::vector<std::shared_ptr<Control>>& siblings, const Cont
 // A position's controls, the full-screen background left out.
 std::vector<std::shared_ptr<Control>> controlsOf(int position) {
   std::vector<std::shared_ptr<Control>> out;
-  const PositionSpec* spec = document().position(position);
-  if (!spec) return out;
-  for (const auto& proto : spec->controls)
+  const PositionSpec* entry = document().position(position);
+  if (!entry) return out;
+  for (const auto& proto : entry->controls)
     if (proto->name() != "bg_report") out.push_back(proto->clone());
   return out;
 }
