@@ -156,6 +156,17 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
       !n.real(o, "size", 0, kMaxFontSize, 28, c->fontSize) || !n.color(o, "color", c->color, c->color) ||
       !n.color(o, "fill", 0, c->fill))
     return nullptr;
+  // A scroll window onto the children: {"x", "y", "w", "h"} in the control's own coordinates.
+  if (auto it = o.find("scroll"); it != o.end() && it->is_object()) {
+    Numbers window(error, where + ", scroll window of '" + c->name() + "'");
+    Rect r;
+    if (!window.real(*it, "x", -kMaxCoordinate, kMaxCoordinate, 0, r.x) ||
+        !window.real(*it, "y", -kMaxCoordinate, kMaxCoordinate, 0, r.y) ||
+        !window.real(*it, "w", -kMaxCoordinate, kMaxCoordinate, 0, r.w) ||
+        !window.real(*it, "h", -kMaxCoordinate, kMaxCoordinate, 0, r.h))
+      return nullptr;
+    c->scrollRect = r;
+  }
   if (auto it = o.find("visible"); it != o.end() && it->is_boolean()) c->visible = it->get<bool>();
   if (auto it = o.find("interactive"); it != o.end() && it->is_boolean()) c->interactive = it->get<bool>();
   if (auto it = o.find("play"); it != o.end() && it->is_boolean()) c->autoPlay = it->get<bool>();

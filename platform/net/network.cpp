@@ -82,6 +82,10 @@ struct Job final : Transfer {
   PostCallbacks post;
   std::function<void(bool)> onReport;
   std::string reply;
+  bool replyTooLong = false;
+  // A form POST's failure: its kind and the answer's status (0 when none came).
+  net::FailureKind failureKind = net::FailureKind::Request;
+  long failureStatus = 0;
   bool cancelled = false;
   bool progressQueued = false;
   char errbuf[CURL_ERROR_SIZE] = {};
@@ -149,6 +153,12 @@ struct Network::Impl {
     });
   }
 
+  void postFailure(const std::shared_ptr<Job>& job, net::FailureKind kind, std::string error, long status = 0) {
+    job->failureKind = kind;
+    job->failureStatus = status;
+    postFailure(job, std::move(error));
+  }
+
   void postFailure(const std::shared_ptr<Job>& job, std::string error) {
     job->prog.failed = true;
     postEvent([job, error = std::move(error)] {
@@ -158,7 +168,7 @@ struct Network::Impl {
           if (job->stream.onFailure) job->stream.onFailure(error);
           break;
         case Kind::Post:
-          if (job->post.onFailure) job->post.onFailure(error);
+          if (job->post.onFailure) job->post.onFailure(PostFailure{job->failureKind, error, job->failureStatus});
           break;
         case Kind::Probe:
           if (job->onReport) job->onReport(false);
@@ -217,7 +227,10 @@ struct Network::Impl {
   static std::size_t onReplyData(char* data, std::size_t size, std::size_t count, void* user) {
     auto* job = static_cast<Job*>(user);
     std::size_t total = size * count;
-    if (job->reply.size() + total > kMaxReplyBytes) return 0;
+    if (job->reply.size() + total > kMaxReplyBytes) {
+      job->replyTooLong = true;
+      return 0;
+    }
     job->reply.append(data, total);
     return total;
   }
@@ -334,14 +347,24 @@ struct Network::Impl {
     }
 
     if (job->kind == Kind::Post) {
+      curl_off_t announced = -1;
+      curl_easy_getinfo(job->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
       detach(job);
-      if (result != CURLE_OK || status >= 400) {
-        postFailure(job, net::describeFailure(result, status, detail));
-        return;
+      // Only a 2xx whose body came as long as announced is a success; a redirect is an
+      // answer of its own, never followed.
+      if (job->replyTooLong) {
+        postFailure(job, net::FailureKind::Answer, "reply too long", status);
+      } else if (result != CURLE_OK) {
+        postFailure(job, net::failureKindOf(result), net::describeFailure(result, status, detail), status);
+      } else if (status < 200 || status > 299) {
+        postFailure(job, net::FailureKind::Answer, "HTTP " + std::to_string(status), status);
+      } else if (announced >= 0 && static_cast<curl_off_t>(job->reply.size()) != announced) {
+        postFailure(job, net::FailureKind::Connection, "transfer cut short", status);
+      } else {
+        postEvent([job, status] {
+          if (!job->cancelled && job->post.onComplete) job->post.onComplete(status, job->reply);
+        });
       }
-      postEvent([job, status] {
-        if (!job->cancelled && job->post.onComplete) job->post.onComplete(status, job->reply);
-      });
       return;
     }
 
@@ -381,7 +404,7 @@ struct Network::Impl {
     for (auto& [easy, job] : jobs) {
       detach(job);
       job->dropFile();
-      postFailure(job, error);
+      postFailure(job, net::FailureKind::Connection, error);
     }
   }
 };
@@ -460,16 +483,16 @@ std::shared_ptr<Transfer> Network::postForm(const std::string& url,
   job->url = url;
   job->post = std::move(callbacks);
   if (!impl_->isOnline) {
-    impl_->postFailure(job, "network is offline");
+    impl_->postFailure(job, net::FailureKind::Connection, "network is offline");
     return job;
   }
   if (std::string error = refusedAddress(url); !error.empty()) {
-    impl_->postFailure(job, error);
+    impl_->postFailure(job, net::FailureKind::Request, error);
     return job;
   }
   job->easy = impl_->makeEasy(*job, 0);
   if (!job->easy) {
-    impl_->postFailure(job, "cannot start transfer");
+    impl_->postFailure(job, net::FailureKind::Request, "cannot start transfer");
     return job;
   }
   std::string body;

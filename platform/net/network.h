@@ -19,6 +19,7 @@
 
 #include "platform/base/transfer_progress.h"
 #include "platform/loop/event_loop.h"
+#include "platform/net/net_errors.h"
 
 namespace kh {
 
@@ -45,9 +46,19 @@ struct GetOptions {
   std::optional<ByteRange> range;
 };
 
+// Why a form POST failed: its kind, a short text ("connection refused", "HTTP 302") and the
+// answer's status when one came (0 otherwise).
+struct PostFailure {
+  using Kind = net::FailureKind;
+  Kind kind = Kind::Request;
+  std::string text;
+  long status = 0;
+};
+
 struct PostCallbacks {
+  // A 2xx answer whose body came whole.
   std::function<void(long status, const std::string& body)> onComplete;
-  std::function<void(const std::string& error)> onFailure;
+  std::function<void(const PostFailure& failure)> onFailure;
 };
 
 class Transfer {
@@ -81,7 +92,9 @@ class Network : public IoSource {
   // Anything else is a failure: the part file is removed and the target is untouched.
   std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath,
                                 StreamCallbacks callbacks, GetOptions options = {});
-  // URL-encoded form POST.
+  // URL-encoded form POST, the fields in the given order. Only a 2xx answer whose body came
+  // as long as announced completes it; any other status (a redirect included: it is never
+  // followed) or a cut, refused or unverified connection is a failure.
   std::shared_ptr<Transfer> postForm(const std::string& url,
                                      const std::vector<std::pair<std::string, std::string>>& fields,
                                      PostCallbacks callbacks);

@@ -2,12 +2,16 @@
 // reachability root and the report endpoint, and injects faults for tests.
 //
 //   kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]
-//                    [--reports FILE.sqlite] [--fault PATH=FAULT]...
+//                    [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...
+//   kahkeshan-server --list-reports SOURCE [--csv]
 //
 // The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
 // free port). One line per request goes to stderr. SIGTERM or SIGINT stop it.
-// POST /sendkarnameh.php stores each form as a row of the --reports SQLite file, by default
-// reports.sqlite in the parent folder of --root.
+// POST /sendkarnameh.php is the report receiver: a form of exactly id1, kar1 (86 marks 0 to
+// 4 joined by ",") and grade1 is stored, each in one transaction, in the --reports store (an
+// SQLite file, by default reports.sqlite in the parent folder of --root, or a PostgreSQL
+// address) and answered 200 "status=ok"; a bad form gets 400 and a body over 4096 bytes 413,
+// neither stored. --list-reports prints what a store holds (report_listing.h).
 // Faults: --fault /PATH=FAULT for every request of that exact path, or ?fault=FAULT on any
 // request. FAULT is one of:
 //   status:CODE  answers CODE (200..599) with the headers it calls for: no body for 204 and
@@ -36,6 +40,8 @@
 
 #include "fault.h"
 #include "file_paths.h"
+#include "report_form.h"
+#include "report_listing.h"
 #include "report_store.h"
 #include "response_body.h"
 #include "server_options.h"
@@ -113,11 +119,20 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
   });
 
   svr.Post("/sendkarnameh.php", [&opts, &reports](const Request& req, Response& res) {
+    // A device sends one report and goes: a connection kept open would hold one of the
+    // request threads idle until its keep-alive ends, while other pupils wait.
+    res.set_header("Connection", "close");
     auto fault = faultFor(opts, req);
     if (answeredByFault(req, res, fault)) return;
-    khs::ReportRow row{req.get_param_value("id1"), req.get_param_value("kar1"), req.get_param_value("grade1"),
-                       req.body};
-    std::string error;
+    khs::ReportForm form;
+    std::string error = khs::checkReportForm(req.get_header_value("Content-Type"), req.body, form);
+    if (!error.empty()) {
+      std::fprintf(stderr, "report refused: %s\n", error.c_str());
+      res.status = 400;
+      res.set_content("status=rejected&reason=" + khs::formEncode(error), "application/x-www-form-urlencoded");
+      return;
+    }
+    khs::ReportRow row{form.id1, form.kar1, form.grade1, req.body};
     if (!reports.insert(row, error)) {
       std::fprintf(stderr, "report not stored: %s\n", error.c_str());
       res.status = 500;
@@ -142,8 +157,12 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args)
+    if (a == "--list-reports") return khs::listReports(args);
+
   std::string error;
-  auto opts = khs::parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto opts = khs::parseServerOptions(args, error);
   if (!opts) {
     std::fprintf(stderr, "kahkeshan-server: %s\n%s", error.c_str(), khs::serverUsage());
     return 2;
@@ -156,8 +175,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  khs::ReportStore reports;
-  if (!reports.open(opts->reportsFile, error)) {
+  auto reports = khs::openReportStore(opts->reportsFile, khs::StoreUse::Receive, error);
+  if (!reports) {
     std::fprintf(stderr, "kahkeshan-server: %s\n", error.c_str());
     return 1;
   }
@@ -178,6 +197,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // No request of ours carries more than a report form; a longer body gets 413 unread.
+  svr.set_payload_max_length(khs::kMaxReportBodyBytes);
   // The server library's default is SO_REUSEPORT, which lets a second server bind a port
   // that one already listens on and share its connections. SO_REUSEADDR alone lets a
   // restart take its port back at once but refuses a port in use.
@@ -185,7 +206,7 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  installRoutes(svr, *opts, root, reports);
+  installRoutes(svr, *opts, root, *reports);
 
   int port = opts->port;
   if (port == 0) {
@@ -211,7 +232,7 @@ int main(int argc, char** argv) {
     svr.stop();
     std::unique_lock<std::mutex> lock(doneMutex);
     if (!doneCv.wait_for(lock, std::chrono::milliseconds(250), [&] { return listenDone; })) {
-      reports.close();
+      reports->close();
       std::fprintf(stderr, "stopped\n");
       std::fflush(stderr);
       std::_Exit(0);
@@ -220,7 +241,7 @@ int main(int argc, char** argv) {
 
   std::printf("listening on %s:%d\n", opts->host.c_str(), port);
   std::fflush(stdout);
-  std::fprintf(stderr, "serving %s, reports in %s\n", root.c_str(), opts->reportsFile.c_str());
+  std::fprintf(stderr, "serving %s, reports in %s\n", root.c_str(), reports->describe().c_str());
 
   bool ok = svr.listen_after_bind();
   {

@@ -17,6 +17,9 @@ std::string checkControl(const Control& c, int depth) {
     return "control '" + c.name() + "' on frame " + std::to_string(c.frame) + " of " + std::to_string(c.totalFrames);
   for (double v : {c.x, c.y, c.width, c.height, c.scaleX, c.scaleY, c.fontSize})
     if (!finiteAndBounded(v)) return "control '" + c.name() + "' holds an unbounded number";
+  if (c.scrollRect)
+    for (double v : {c.scrollRect->x, c.scrollRect->y, c.scrollRect->w, c.scrollRect->h})
+      if (!finiteAndBounded(v)) return "control '" + c.name() + "' has an unbounded scroll window";
   for (const auto& child : c.children())
     if (std::string why = checkControl(*child, depth + 1); !why.empty()) return why;
   return {};

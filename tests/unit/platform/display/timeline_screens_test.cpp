@@ -150,6 +150,7 @@ TEST(ScreenDocument, NumbersOutsideTheirBoundsFailTheDocumentWithALine) {
       {control(R"("color": 4294967296)"), "'color' is 4294967296, not a 32-bit colour"},
       {control(R"("fill": -1)"), "'fill' is -1"},
       {control(R"("children": [{"name": "face", "y": 2e7}])"), "position 2, control 'face': 'y' is 20000000.0"},
+      {control(R"("scroll": {"x": 0, "h": 1e300})"), "position 2, scroll window of 'star': 'h' is 1e+300"},
       {R"({"symbols": {"STAR": {"frame": 0}}, "positions": []})", "symbol 'STAR', control 'STAR': 'frame' is 0"},
       {R"({"layout": {"width": 0}, "positions": []})", "the layout: 'width' is 0"},
   };

@@ -70,6 +70,7 @@ struct Outcome {
   std::string error;
   long status = 0;
   std::string body;
+  std::optional<PostFailure::Kind> failureKind;
   std::optional<bool> reachable;
   int reports = 0;
 
