@@ -35,6 +35,12 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
   if (!system) system = std::make_unique<HeadlessSystem>(loop, log, grantStorage);
   if (!sound) sound = std::make_unique<RecordingSound>(log);
   loop.setIoSource(&net);
+  // The app on the real clock hears of the machine's network changes; headless runs on the
+  // virtual clock are told of them (net on / off) by their script.
+  if (!virtualClock) {
+    std::string error;
+    if (!net.watchConnectivity(error)) log.trace("LOG ERROR: " + error);
+  }
   for (const auto& [n, entry] : document.positions) timeline.setLabel(n, entry.label);
   timeline.setArriveHook([this](int from, int to) { placer.arrive(from, to); });
 }

@@ -8,7 +8,8 @@ namespace khs {
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
          "                        [--reports FILE.sqlite] [--fault PATH=FAULT]...\n"
-         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall | refuse\n"
+         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall | refuse,\n"
+         "         each optionally @N: for the first N requests of PATH only\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }
 
