@@ -189,7 +189,19 @@ bool serveFile(const httplib::Request& req, httplib::Response& res, const std::f
     const std::string held = req.get_header_value("If-Range");
     if (held != etag && held != modified) const_cast<httplib::Request&>(req).ranges.clear();
   }
-  serveSource(req, res, src, static_cast<std::size_t>(st.st_size), contentTypeFor(file), fault);
+  // A range that starts past the end is answered 416 with the file's length (the server
+  // library would send a 206 of a range that runs backwards).
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (req.ranges.size() == 1) {
+    const auto [first, last] = req.ranges[0];
+    if (first >= 0 ? static_cast<std::size_t>(first) >= size : last == 0) {
+      const_cast<httplib::Request&>(req).ranges.clear();
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return true;
+    }
+  }
+  serveSource(req, res, src, size, contentTypeFor(file), fault);
   return true;
 }
 

@@ -103,10 +103,15 @@ class NetworkTest : public ::testing::Test {
     o.root = root();
     o.extraArgs = std::move(extraArgs);
     o.reportsFile = (tmp / "reports.sqlite").string();
+    o.logFile = (tmp / "server.log").string();
     server = std::make_unique<DevServer>(o);
     EXPECT_TRUE(server->started()) << server->error();
     return *server;
   }
+
+  // The statuses the server answered GETs of path with, in order, once it has logged at
+  // least `count` of them (it logs after the answer went out; bounded wait).
+  std::vector<std::string> answersTo(const std::string& path, std::size_t count);
 
   // Runs the loop until nothing is in flight (bounded in real time).
   void settle(std::int64_t limitMs = 30000) { ASSERT_TRUE(loop.settle(limitMs)) << "network still busy"; }
