@@ -468,6 +468,13 @@ struct Network::Impl {
   std::string streamProblem(Job& job, CURLcode result, long status, const std::string& detail) {
     if (!job.refusedAnswer.empty()) return job.refusedAnswer;
     if (!job.writeError.empty()) return job.writeError;
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+      // A stream has no time limit of its own: after the handshake, this is the stall limit.
+      curl_off_t handshake = 0;
+      curl_easy_getinfo(job.easy, CURLINFO_APPCONNECT_TIME_T, &handshake);
+      if (handshake > 0)
+        return "timed out: nothing received for " + std::to_string(std::max(1, opts.stallTimeoutMs / 1000)) + " s";
+    }
     if (result != CURLE_OK) return net::describeFailure(result, status, detail);
     // Answers without a body (204, 304, an empty file) never reached the data callback.
     if (!job.answerChecked) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,7 @@ std::vector<std::string> leftovers(const fs::path& root) {
     if (name.rfind(kStagingPrefix, 0) == 0 || isDownloadFileName(name) || name.find(".part") != std::string::npos)
       out.push_back(fs::relative(it->path(), root).string());
   }
+  std::sort(out.begin(), out.end());
   return out;
 }
 

@@ -35,7 +35,7 @@ void writeEmptyZip(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string readBytes(const std::filesystem::path& path);
 // Every file and folder below root whose name marks an unfinished download or install
-// (".staging-*", "*.zip.dl<n>", part files), relative to root.
+// (".staging-*", "*.zip.dl<n>", part files), relative to root, sorted.
 std::vector<std::string> leftovers(const std::filesystem::path& root);
 
 // The controller's moves as the content subsystem sees them.

@@ -112,14 +112,19 @@ TEST_F(LessonDownloadsTest, ASecondMessageIsHiddenByTheFirstOnesDelay) {
 }
 
 // A failed download installs nothing; one cut after some bytes keeps them in the package's
-// part file, with the server's validator, for the next tap to continue.
+// part file, with the server's validator, for the next tap to continue. A server that
+// sends nothing fails at the stall limit (30 s; a short one here) instead of leaving the
+// row downloading for ever.
 TEST_F(LessonDownloadsTest, FailedDownloadWritesNothingAndShowsTheFailure) {
   serveSample("/korvane/zir04/dikte/f1.zip");
   serveSample("/korvane/zir04/dikte/f2.zip");
-  serve({"--fault", "/korvane/zir04/dikte/f1.zip=status:500", "--fault", "/korvane/zir04/dikte/f2.zip=cut:40"});
+  serveSample("/korvane/zir04/dikte/f3.zip");
+  serve({"--fault", "/korvane/zir04/dikte/f1.zip=status:500", "--fault", "/korvane/zir04/dikte/f2.zip=cut:40",
+         "--fault", "/korvane/zir04/dikte/f3.zip=delay:10000"});
   makeApp();
+  platform->net.setStallTimeoutMs(1000);
   enter("PLANET4");
-  for (const char* dl : {"dl_451", "dl_452"}) {
+  for (const char* dl : {"dl_451", "dl_452", "dl_453"}) {
     SCOPED_TRACE(dl);
     tap(dl);
     settle();
@@ -131,6 +136,8 @@ TEST_F(LessonDownloadsTest, FailedDownloadWritesNothingAndShowsTheFailure) {
   const std::vector<std::string> kept = {"norvik/zir04/dikte/f2.zip.part", "norvik/zir04/dikte/f2.zip.part.validator"};
   expectMissingAndClean("dl_451", "dikte/f1", kept);
   expectMissingAndClean("dl_452", "dikte/f2", kept);
+  expectMissingAndClean("dl_453", "dikte/f3", kept);
+  EXPECT_TRUE(platform->log.contains("An error occured: timed out")) << "the stalled one";
   EXPECT_EQ(fs::file_size(contentRoot("dikte/f2.zip.part")), 40u);
   EXPECT_FALSE(fs::exists(contentRoot("dikte/f1.zip")));
 }

@@ -1,8 +1,6 @@
 #include "network_fixture.h"
 
 #include <algorithm>
-#include <sstream>
-#include <thread>
 #include <vector>
 
 namespace kh::test {
@@ -67,21 +65,6 @@ std::vector<std::string> partFilesOf(const std::filesystem::path& target) {
   for (const auto& n : folderNames(target.parent_path()))
     if (n.rfind(prefix, 0) == 0) parts.push_back(n);
   return parts;
-}
-
-std::vector<std::string> NetworkTest::answersTo(const std::string& path, std::size_t count) {
-  const std::string prefix = "GET " + path + " ";
-  std::vector<std::string> statuses;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  do {
-    statuses.clear();
-    std::istringstream log(readFile(tmp / "server.log").value_or(""));
-    for (std::string line; std::getline(log, line);)
-      if (line.rfind(prefix, 0) == 0) statuses.push_back(line.substr(prefix.size(), 3));
-    if (statuses.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return statuses;
 }
 
 StreamCallbacks Outcome::stream() {

@@ -109,10 +109,6 @@ class NetworkTest : public ::testing::Test {
     return *server;
   }
 
-  // The statuses the server answered GETs of path with, in order, once it has logged at
-  // least `count` of them (it logs after the answer went out; bounded wait).
-  std::vector<std::string> answersTo(const std::string& path, std::size_t count);
-
   // Runs the loop until nothing is in flight (bounded in real time).
   void settle(std::int64_t limitMs = 30000) { ASSERT_TRUE(loop.settle(limitMs)) << "network still busy"; }
 

@@ -76,7 +76,7 @@ TEST_P(ContinuedAfter, ACutDownloadIsContinuedWithTheRestOnly) {
   Outcome rest = fetch(*client);
   ASSERT_EQ(rest.completions, 1) << rest.error;
   EXPECT_EQ(hashFile(target()), served);
-  EXPECT_EQ(answersTo(kPath, 2), (std::vector<std::string>{"200", "206"}));
+  EXPECT_EQ(server->answersTo(kPath, 2), (std::vector<std::string>{"200", "206"}));
   EXPECT_EQ(last->progress().resumedFrom, kCut);
   EXPECT_EQ(rest.lastTotal, static_cast<std::int64_t>(kSize)) << "the bar runs over the whole file";
   EXPECT_FALSE(rest.progressWentBack);
@@ -115,7 +115,7 @@ TEST_P(Continuations, WhatCannotBeContinuedStartsOver) {
   const std::uintmax_t held = fs::exists(part()) ? fs::file_size(part()) : 0;
 
   Outcome next = fetch(net, c.query);
-  EXPECT_EQ(answersTo(kPath, 2).back(), c.answer);
+  EXPECT_EQ(server->answersTo(kPath, 2).back(), c.answer);
   if (!c.failure) {
     ASSERT_EQ(next.completions, 1) << next.error;
     EXPECT_EQ(hashFile(target()), served) << "the file as the server holds it now, never a mix";
@@ -134,7 +134,7 @@ TEST_P(Continuations, WhatCannotBeContinuedStartsOver) {
   Outcome after = fetch(net);
   ASSERT_EQ(after.completions, 1) << after.error;
   EXPECT_EQ(hashFile(target()), served);
-  EXPECT_EQ(answersTo(kPath, 3).back(), c.kept ? "206" : "200");
+  EXPECT_EQ(server->answersTo(kPath, 3).back(), c.kept ? "206" : "200");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +255,7 @@ TEST_F(ResumeTest, AStalledStreamFailsAtTheStallLimitKeepingWhatCame) {
   Outcome rest = fetch(net);
   ASSERT_EQ(rest.completions, 1) << rest.error;
   EXPECT_EQ(hashFile(target()), served);
-  EXPECT_EQ(answersTo(kPath, 2), (std::vector<std::string>{"200", "206"}));
+  EXPECT_EQ(server->answersTo(kPath, 2), (std::vector<std::string>{"200", "206"}));
 }
 
 TEST_F(ResumeTest, AnAppThatEndsMidDownloadKeepsThePartFile) {
