@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the app need; with --tests also what only
 # the tests use (clang and its runtime libraries for the fuzz target, nginx for the static
-# serving test; nginx is never started as a service by the tests). Does nothing when all of
+# serving test, iproute2 for the tests that bring links up and down in a network namespace
+# of their own; nginx is never started as a service by the tests). Does nothing when all of
 # them are already there.
 set -euo pipefail
 packages=(
@@ -14,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev nginx)
+  packages+=(clang libclang-rt-14-dev nginx iproute2)
 fi
 missing=()
 for p in "${packages[@]}"; do

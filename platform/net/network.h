@@ -123,7 +123,7 @@ class Network : public IoSource {
   // change merged into one event (kChangeMergeMs on the loop's clock). False and why when
   // the kernel's messages cannot be read; no effect when already watching.
   bool watchConnectivity(std::string& error);
-  static constexpr int kChangeMergeMs = 500;
+  static constexpr int kChangeMergeMs = 1000;
 
   // Removes a resumable part file and its validator, unless a transfer writes it (false).
   bool discardPart(const std::string& resumePath);

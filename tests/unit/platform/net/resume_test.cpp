@@ -142,27 +142,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Continuation{"nothing_between", [](ResumeTest&) {}, "", nullptr, false, "206"},
         Continuation{"file_changed_on_the_server",
-                     [](ResumeTest& t) {
-                       auto& c = static_cast<Continuations&>(t);
+                     [](ResumeTest& test) {
+                       auto& c = static_cast<Continuations&>(test);
                        c.served = writePatternFile(c.servedFile(), kSize, 2);
                      },
                      "", nullptr, false, "200"},
         Continuation{"no_validator_kept",
-                     [](ResumeTest& t) { fs::remove(static_cast<Continuations&>(t).validator()); }, "", nullptr,
+                     [](ResumeTest& test) { fs::remove(static_cast<Continuations&>(test).validator()); }, "", nullptr,
                      false, "200"},
         Continuation{"answered_with_another_range", [](ResumeTest&) {}, "?fault=status:206", "another range", false,
                      "206"},
         Continuation{"last_byte_held_differs",
-                     [](ResumeTest& t) {
-                       auto& c = static_cast<Continuations&>(t);
+                     [](ResumeTest& test) {
+                       auto& c = static_cast<Continuations&>(test);
                        std::string bytes = readFile(c.part()).value();
                        bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
                        writeFile(c.part(), bytes);
                      },
                      "", "does not match", false, "206"},
         Continuation{"held_longer_than_the_file",
-                     [](ResumeTest& t) {
-                       auto& c = static_cast<Continuations&>(t);
+                     [](ResumeTest& test) {
+                       auto& c = static_cast<Continuations&>(test);
                        writeFile(c.part(), std::string(kSize + 10, 'x'));
                        writeFile(c.validator(), c.servedDate() + "\n");
                      },
