@@ -196,6 +196,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // The server library's default is SO_REUSEPORT, which lets a second server bind a port
+  // that one already listens on and share its connections. SO_REUSEADDR alone lets a
+  // restart take its port back at once but refuses a port in use.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   FaultCounts counts = countsFor(*opts);
   installRoutes(svr, *opts, counts, root, reports);
 
