@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -77,10 +76,6 @@ ConnectivityWatch::~ConnectivityWatch() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::size_t ConnectivityWatch::linksUp() const {
-  return static_cast<std::size_t>(std::count_if(links_.begin(), links_.end(), [](const auto& l) { return l.second; }));
-}
-
 bool ConnectivityWatch::dump(int type, std::string& error) {
   struct {
     nlmsghdr h;
@@ -100,11 +95,11 @@ bool ConnectivityWatch::dump(int type, std::string& error) {
     error = std::string("cannot ask the kernel for its links and routes: ") + std::strerror(errno);
     return false;
   }
-  std::vector<char> buf(kBufferBytes);
+  buffer_.resize(kBufferBytes);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDumpLimitMs);
   bool done = false;
   while (!done) {
-    ssize_t n = receiveFromKernel(fd_, buf.data(), buf.size());
+    ssize_t n = receiveFromKernel(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
       error = std::string("cannot read the kernel's links and routes: ") + std::strerror(errno);
       return false;
@@ -119,16 +114,16 @@ bool ConnectivityWatch::dump(int type, std::string& error) {
       ::poll(&p, 1, static_cast<int>(left.count()));
       continue;
     }
-    apply(buf.data(), static_cast<std::size_t>(n), done);
+    apply(buffer_.data(), static_cast<std::size_t>(n), done);
   }
   return true;
 }
 
 bool ConnectivityWatch::readChanges() {
   bool changed = false;
-  std::vector<char> buf(kBufferBytes);
+  buffer_.resize(kBufferBytes);
   for (;;) {
-    ssize_t n = receiveFromKernel(fd_, buf.data(), buf.size());
+    ssize_t n = receiveFromKernel(fd_, buffer_.data(), buffer_.size());
     if (n == 0) break;
     if (n < 0) {
       if (errno != ENOBUFS) break;
@@ -142,7 +137,7 @@ bool ConnectivityWatch::readChanges() {
       continue;
     }
     bool done = false;
-    changed = apply(buf.data(), static_cast<std::size_t>(n), done) || changed;
+    changed = apply(buffer_.data(), static_cast<std::size_t>(n), done) || changed;
   }
   return changed;
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 struct nlmsghdr;
 
@@ -31,10 +32,6 @@ class ConnectivityWatch {
   // is read again).
   bool readChanges();
 
-  // What is known now (for tests and logs): links up and running, default routes.
-  std::size_t linksUp() const;
-  std::size_t defaultRoutes() const { return defaults_.size(); }
-
  private:
   ConnectivityWatch() = default;
   // Asks for the kernel's list of links or routes and reads it to its end.
@@ -47,6 +44,7 @@ class ConnectivityWatch {
   unsigned seq_ = 0;
   std::map<int, bool> links_;      // link index -> up and running
   std::set<std::string> defaults_;  // default routes: family, table, metric, link, gateway
+  std::vector<char> buffer_;        // one datagram of messages
 };
 
 }  // namespace kh

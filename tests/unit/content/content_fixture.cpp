@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "content/content_texts.h"
 #include "content/download_files.h"
 #include "platform/archive/zip_install.h"
 
@@ -155,6 +156,13 @@ void ContentTest::tap(const std::string& name) {
   ASSERT_NE(c, nullptr) << name;
   platform->stage.clickOn(*c);
   platform->loop.drain();
+}
+
+void ContentTest::expectFailedRow(const std::string& lessonId) {
+  ASSERT_TRUE(shown("msg_box"));
+  EXPECT_EQ(control("msg_txt")->text, downloadFailedText());
+  EXPECT_TRUE(shown("dl_" + lessonId));
+  EXPECT_FALSE(shown("prog_" + lessonId));
 }
 
 int ContentTest::logCount(const std::string& text) const {

@@ -85,6 +85,8 @@ class ContentTest : public ::testing::Test {
   // Taps a control: its click handlers run.
   void tap(const std::string& name);
   int logCount(const std::string& text) const;
+  // A lesson row after a failed download: Missing again, with the download failure message.
+  void expectFailedRow(const std::string& lessonId);
 
   TempDir tmp{"kh-content"};
   std::unique_ptr<DevServer> server;

@@ -66,10 +66,7 @@ TEST_F(FreeSpaceTest, ALessonThatDoesNotFitIsTheDownloadFailure) {
   const auto before = storageFiles();
   tap("dl_412");
   settle();
-  ASSERT_TRUE(shown("msg_box"));
-  EXPECT_EQ(control("msg_txt")->text, downloadFailedText());
-  EXPECT_TRUE(shown("dl_412"));
-  EXPECT_FALSE(shown("prog_412"));
+  expectFailedRow("412");
   EXPECT_TRUE(platform->log.contains("An error occured: not enough free space for the package f2.zip"));
   EXPECT_EQ(storageFiles(), before) << "nothing written";
 }
@@ -90,8 +87,7 @@ TEST_F(FreeSpaceTest, ALessonThatWouldNotFitUnpackedTouchesNothingInstalled) {
 
   content->downloads().downloadLesson(*findLesson(412));
   settle();
-  ASSERT_TRUE(shown("msg_box"));
-  EXPECT_EQ(control("msg_txt")->text, downloadFailedText());
+  expectFailedRow("412");
   EXPECT_TRUE(platform->log.contains("An error occured: not enough free space for unpacking f2.zip"));
   EXPECT_EQ(readBytes(contentRoot("olum/f2/o_f2_a1.kmv")), installed) << "the installed lesson as it was";
   EXPECT_EQ(storageFiles(), before) << "no zip, no staging folder";

@@ -37,10 +37,7 @@ TEST_P(LessonResume, ACutLessonContinuesOnTheNextTap) {
   enter("PLANET5");
   tap("dl_412");
   settle();
-  ASSERT_TRUE(shown("msg_box"));
-  EXPECT_EQ(control("msg_txt")->text, downloadFailedText());
-  EXPECT_TRUE(shown("dl_412"));
-  EXPECT_FALSE(shown("prog_412"));
+  expectFailedRow("412");
   EXPECT_FALSE(fs::exists(contentRoot("olum/f2"))) << "a part file is never a present lesson";
   const std::vector<std::string> kept = {"norvik/zir04/olum/f2.zip.part", "norvik/zir04/olum/f2.zip.part.validator"};
   EXPECT_EQ(leftovers(storage()), kept);
