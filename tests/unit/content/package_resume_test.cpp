@@ -38,7 +38,6 @@ TEST_P(LessonResume, ACutLessonContinuesOnTheNextTap) {
   tap("dl_412");
   settle();
   expectFailedRow("412");
-  EXPECT_FALSE(fs::exists(contentRoot("olum/f2"))) << "a part file is never a present lesson";
   const std::vector<std::string> kept = {"norvik/zir04/olum/f2.zip.part", "norvik/zir04/olum/f2.zip.part.validator"};
   EXPECT_EQ(leftovers(storage()), kept);
   EXPECT_EQ(fs::file_size(contentRoot("olum/f2.zip.part")), half);
@@ -52,6 +51,7 @@ TEST_P(LessonResume, ACutLessonContinuesOnTheNextTap) {
     EXPECT_EQ(leftovers(storage()), kept) << "the sweep keeps the part file to be continued";
   }
   enter("PLANET5");
+  EXPECT_TRUE(shown("dl_412")) << "a part file is never a present lesson";
   tap("dl_412");
   settle();
   EXPECT_FALSE(shown("dl_412"));
