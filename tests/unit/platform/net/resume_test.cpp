@@ -170,6 +170,15 @@ INSTANTIATE_TEST_SUITE_P(
         Continuation{"an_error_answer", [](ResumeTest&) {}, "?fault=status:503", "HTTP 503", true, "503"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(ResumeTest, BytesOfAnAnswerWithoutAValidatorAreNotKept) {
+  serve();
+  Outcome cut;
+  net.get(server->url("/?fault=cut:1"), target().string(), cut.stream(), resumable());  // a text: no ETag, no date
+  settle();
+  ASSERT_EQ(cut.failures, 1);
+  EXPECT_EQ(folderNames(folder()), std::vector<std::string>{}) << "they could never be continued";
+}
+
 TEST_F(ResumeTest, ASecondDownloadWhileTheFirstWritesThePartFileStartsFresh) {
   serve({"--fault", kPath + "=delay:300"});
   Outcome a, b;
