@@ -4,7 +4,8 @@
 # serving test, nginx never started as a service by the tests; PostgreSQL for the report
 # receiver's store, whose tests run their own server in a temporary folder; Chromium and the
 # NSS tools for the link pages in a browser; lintian and the desktop-file tools for the
-# package). Does nothing when all of them are already there.
+# package; iproute2 for the tests that bring links up and down in a network namespace of
+# their own). Does nothing when all of them are already there.
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config git ca-certificates curl openssl
@@ -16,7 +17,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev nginx postgresql chromium libnss3-tools lintian desktop-file-utils)
+  packages+=(clang libclang-rt-14-dev nginx postgresql chromium libnss3-tools lintian desktop-file-utils iproute2)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -26,16 +26,22 @@
 //   delay:MS     waits MS (at most 30 s) before the answer
 //   stall        sends 16 bytes of the body, then nothing until the client leaves (at most 60 s)
 //   refuse       drops the connection without any answer
-// Requests with a Range header on a file get the real range (206) from the server library.
+// A --fault entry ending in @N (cut:500@1) is for the first N requests of its path only.
+// Cut, drop and stall count the bytes of the body sent, from the start of a range asked for.
+// Requests with a Range header on a file get the real range (206) from the server library;
+// files carry an ETag and a Last-Modified, and a range asked with an If-Range that matches
+// neither gets the whole file (200).
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "fault.h"
@@ -50,14 +56,26 @@ namespace {
 
 using khs::Fault;
 
-std::optional<Fault> faultFor(const khs::ServerOptions& opts, const httplib::Request& req) {
+// Requests seen so far of each path whose fault is for its first N requests only. Made whole
+// before the server starts, so the request threads only read the map.
+using FaultCounts = std::map<std::string, std::atomic<std::int64_t>>;
+
+FaultCounts countsFor(const khs::ServerOptions& opts) {
+  FaultCounts counts;
+  for (const auto& [path, fault] : opts.faults)
+    if (fault.times) counts[path] = 0;
+  return counts;
+}
+
+std::optional<Fault> faultFor(const khs::ServerOptions& opts, FaultCounts& counts, const httplib::Request& req) {
   if (req.has_param("fault")) {
     // A bad entry in the query is answered as a client error by the caller.
     return khs::parseFault(req.get_param_value("fault"));
   }
   auto it = opts.faults.find(req.path);
-  if (it != opts.faults.end()) return it->second;
-  return std::nullopt;
+  if (it == opts.faults.end()) return std::nullopt;
+  if (it->second.times && ++counts.at(req.path) > it->second.times) return std::nullopt;
+  return it->second;
 }
 
 // Faults that replace the answer: a status, a dropped connection or a bad entry. A delay
@@ -97,19 +115,19 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
   return false;
 }
 
-void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const std::filesystem::path& root,
-                   khs::ReportStore& reports) {
+void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCounts& counts,
+                   const std::filesystem::path& root, khs::ReportStore& reports) {
   using httplib::Request;
   using httplib::Response;
 
-  svr.Get("/", [&opts](const Request& req, Response& res) {
-    auto fault = faultFor(opts, req);
+  svr.Get("/", [&opts, &counts](const Request& req, Response& res) {
+    auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
     khs::serveText(req, res, "ok", "text/plain", fault);
   });
 
-  svr.Get(".*", [&opts, root](const Request& req, Response& res) {
-    auto fault = faultFor(opts, req);
+  svr.Get(".*", [&opts, &counts, root](const Request& req, Response& res) {
+    auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
     auto file = khs::resolveServedFile(root, req.path);
     if (!file || !khs::serveFile(req, res, *file, fault)) {
@@ -118,11 +136,11 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
     }
   });
 
-  svr.Post("/sendkarnameh.php", [&opts, &reports](const Request& req, Response& res) {
+  svr.Post("/sendkarnameh.php", [&opts, &counts, &reports](const Request& req, Response& res) {
     // A device sends one report and goes: a connection kept open would hold one of the
     // request threads idle until its keep-alive ends, while other pupils wait.
     res.set_header("Connection", "close");
-    auto fault = faultFor(opts, req);
+    auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
     khs::ReportForm form;
     std::string error = khs::checkReportForm(req.get_header_value("Content-Type"), req.body, form);
@@ -142,8 +160,8 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
     khs::serveText(req, res, "status=ok", "application/x-www-form-urlencoded", fault);
   });
 
-  svr.Post(".*", [&opts](const Request& req, Response& res) {
-    if (answeredByFault(req, res, faultFor(opts, req))) return;
+  svr.Post(".*", [&opts, &counts](const Request& req, Response& res) {
+    if (answeredByFault(req, res, faultFor(opts, counts, req))) return;
     res.status = 404;
     res.set_content("not found\n", "text/plain");
   });
@@ -206,7 +224,8 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  installRoutes(svr, *opts, root, *reports);
+  FaultCounts counts = countsFor(*opts);
+  installRoutes(svr, *opts, counts, root, *reports);
 
   int port = opts->port;
   if (port == 0) {

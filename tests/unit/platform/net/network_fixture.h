@@ -104,6 +104,7 @@ class NetworkTest : public ::testing::Test {
     o.root = root();
     o.extraArgs = std::move(extraArgs);
     o.reportsFile = (tmp / "reports.sqlite").string();
+    o.logFile = (tmp / "server.log").string();
     server = std::make_unique<DevServer>(o);
     EXPECT_TRUE(server->started()) << server->error();
     return *server;
