@@ -11,6 +11,7 @@ struct Fault {
   enum class Kind { Status, Cut, Drop, Garbage, Delay, Stall, Refuse };
   Kind kind = Kind::Status;
   std::int64_t value = 0;  // status code, bytes before the cut or drop, garbage bytes, or delay in ms
+  std::int64_t times = 0;  // for the first `times` requests of its path only; 0: for every one
 };
 
 constexpr std::int64_t kMaxDelayMs = 30000;
@@ -19,7 +20,8 @@ constexpr std::int64_t kStallPrefixBytes = 16;             // bytes sent before 
 constexpr std::int64_t kMaxGarbageBytes = 64 * 1024 * 1024;
 
 // "status:CODE" (200..599: a 1xx is never a final answer), "cut:N", "drop:N", "garbage:N"
-// (at most kMaxGarbageBytes), "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse".
+// (at most kMaxGarbageBytes), "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse"; each
+// may end in "@N" (N >= 1): for the first N requests only.
 std::optional<Fault> parseFault(std::string_view entry);
 std::string describeFault(const Fault& f);
 

@@ -7,8 +7,10 @@ namespace khs {
 
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
-         "                        [--reports FILE.sqlite] [--fault PATH=FAULT]...\n"
-         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall | refuse\n"
+         "                        [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...\n"
+         "       kahkeshan-server --list-reports SOURCE [--csv]\n"
+         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall | refuse,\n"
+         "         each optionally @N: for the first N requests of PATH only\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }
 
