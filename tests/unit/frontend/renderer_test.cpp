@@ -526,7 +526,7 @@ TEST_F(AppScreens, NoStarOrSparkleOfAScreensSkyLiesUnderItsTexts) {
   // The sky of a screen: the picture over the whole stage that everything else stands on.
   std::map<std::string, Picture> skies;
   int marksChecked = 0;
-  for (const auto& [n, spec] : doc->positions) {
+  for (const auto& [n, position] : doc->positions) {
     arrive(n);
     const Control* sky = nullptr;
     for (const auto& c : stage->root().children())
@@ -547,7 +547,7 @@ TEST_F(AppScreens, NoStarOrSparkleOfAScreensSkyLiesUnderItsTexts) {
     };
     collect(stage->root());
     std::shared_ptr<Control> strip;
-    if (spec.label == "maina")
+    if (position.label == "maina")
       for (int planet = 1; planet <= 8; ++planet) {
         if (strip) stage->removeFromDisplay(strip.get());
         strip = planetStrip(doc->width * (planet - 1));
