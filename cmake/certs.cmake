@@ -25,4 +25,7 @@ add_custom_command(
   COMMENT "Shipping the development CA in the application directory"
   VERBATIM)
 add_custom_target(kahkeshan_shipped_ca DEPENDS ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem)
+# The copy has no rule of its own for certs/ca.pem: it must run after the certificates'
+# target, or a parallel build may try it before the CA exists.
+add_dependencies(kahkeshan_shipped_ca kahkeshan_certs)
 add_dependencies(kahkeshan_content kahkeshan_shipped_ca)
