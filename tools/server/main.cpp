@@ -2,7 +2,7 @@
 // reachability root and the report endpoint, and injects faults for tests.
 //
 //   kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]
-//                    [--reports FILE.sqlite] [--fault PATH=FAULT]...
+//                    [--reports FILE.sqlite] [--fault PATH=FAULT]... [--random-faults SEED:PERCENT:PREFIX]
 //
 // The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
 // free port). One line per request goes to stderr. SIGTERM or SIGINT stop it.
@@ -20,8 +20,14 @@
 //   garbage:N    a 200 with N pseudo-random bytes (at most 64 MiB), the same on every request,
 //                typed by the path's extension: a body that is no picture, zip or page
 //   delay:MS     waits MS (at most 30 s) before the answer
-//   stall        sends 16 bytes of the body, then nothing until the client leaves (at most 60 s)
+//   stall[:MS]   sends 16 bytes of the body, then nothing until the client leaves, MS pass
+//                (at most 60 s, the default) or the server stops; then closes the connection
 //   refuse       drops the connection without any answer
+//   slow:BPS     the body at BPS bytes a second: a slow link
+// --random-faults SEED:PERCENT:PREFIX answers that share of the GETs of files whose path
+// starts with PREFIX with a fault drawn from the seed, the path and how often it was asked
+// for (cut or drop at a random byte, an error or odd status, a stall of 1-4 s, a slow link,
+// a refusal, a delay, garbage); each is logged on stderr. --fault and ?fault= come first.
 // Requests with a Range header on a file get the real range (206) from the server library.
 #include <httplib.h>
 #include <pthread.h>
@@ -30,6 +36,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <filesystem>
 #include <thread>
@@ -52,6 +59,15 @@ std::optional<Fault> faultFor(const khs::ServerOptions& opts, const httplib::Req
   auto it = opts.faults.find(req.path);
   if (it != opts.faults.end()) return it->second;
   return std::nullopt;
+}
+
+// A fault drawn for a file's GET under --random-faults (the size shapes cuts and slow links).
+std::optional<Fault> randomFaultFor(khs::RandomFaults* random, const httplib::Request& req,
+                                    const std::filesystem::path& file) {
+  if (!random || req.method != "GET") return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  return random->draw(req.path, ec ? 0 : static_cast<std::int64_t>(size));
 }
 
 // Faults that replace the answer: a status, a dropped connection or a bad entry. A delay
@@ -86,13 +102,14 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
     case Fault::Kind::Cut:
     case Fault::Kind::Drop:
     case Fault::Kind::Stall:
+    case Fault::Kind::Slow:
       return false;  // these shape the body
   }
   return false;
 }
 
 void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const std::filesystem::path& root,
-                   khs::ReportStore& reports) {
+                   khs::ReportStore& reports, khs::RandomFaults* random) {
   using httplib::Request;
   using httplib::Response;
 
@@ -102,10 +119,11 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
     khs::serveText(req, res, "ok", "text/plain", fault);
   });
 
-  svr.Get(".*", [&opts, root](const Request& req, Response& res) {
+  svr.Get(".*", [&opts, root, random](const Request& req, Response& res) {
     auto fault = faultFor(opts, req);
-    if (answeredByFault(req, res, fault)) return;
     auto file = khs::resolveServedFile(root, req.path);
+    if (!fault && file) fault = randomFaultFor(random, req, *file);
+    if (answeredByFault(req, res, fault)) return;
     if (!file || !khs::serveFile(req, res, *file, fault)) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");
@@ -178,7 +196,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  installRoutes(svr, *opts, root, reports);
+  std::unique_ptr<khs::RandomFaults> random;
+  if (opts->randomFaults) random = std::make_unique<khs::RandomFaults>(*opts->randomFaults);
+  installRoutes(svr, *opts, root, reports, random.get());
 
   int port = opts->port;
   if (port == 0) {

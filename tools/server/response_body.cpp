@@ -79,10 +79,10 @@ void resetConnection(int fd) {
   ::connect(fd, &unspec, sizeof unspec);
 }
 
-// Waits until the client closes its side (or sends anything), the stall bound passes or the
-// server stops.
-void waitForClientToLeave(int fd) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxStallMs);
+// Waits until the client closes its side (or sends anything), the stall's time (at most
+// kMaxStallMs) passes or the server stops.
+void waitForClientToLeave(int fd, std::int64_t ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : kMaxStallMs);
   while (!gStopping && std::chrono::steady_clock::now() < deadline) {
     if (fd < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -99,25 +99,38 @@ void serveSource(const httplib::Request& req, httplib::Response& res, std::share
                  std::size_t size, const std::string& type, const std::optional<Fault>& fault) {
   std::size_t limit = size;
   bool stall = false, drop = false;
+  std::int64_t stallMs = 0, bytesPerSecond = 0;
   if (fault && (fault->kind == Fault::Kind::Cut || fault->kind == Fault::Kind::Drop)) {
     limit = std::min(size, static_cast<std::size_t>(fault->value));
     drop = fault->kind == Fault::Kind::Drop;
   }
   if (fault && fault->kind == Fault::Kind::Stall) {
     stall = true;
+    stallMs = fault->value;
     limit = size > 1 ? std::min(size - 1, static_cast<std::size_t>(kStallPrefixBytes)) : 0;
   }
+  if (fault && fault->kind == Fault::Kind::Slow) bytesPerSecond = fault->value;
   int fd = socketOf(req);
-  res.set_content_provider(size, type, [src, limit, stall, drop, fd](std::size_t offset, std::size_t length,
-                                                                      httplib::DataSink& sink) {
+  const auto start = std::chrono::steady_clock::now();
+  res.set_content_provider(size, type, [src, limit, stall, stallMs, drop, fd, bytesPerSecond, start](
+                                           std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     if (offset >= limit) {
       // The announced length is not reached: returning false closes the connection, with a
       // TLS close first. A drop shuts the socket before, so the client sees the link go.
-      if (stall) waitForClientToLeave(fd);
+      if (stall) waitForClientToLeave(fd, stallMs);
       if (drop && fd >= 0) resetConnection(fd);
       return false;
     }
     std::size_t n = std::min({length, kChunkBytes, limit - offset});
+    if (bytesPerSecond > 0) {
+      // A slow link: pieces of a twentieth of a second's worth, each sent no sooner than
+      // the rate allows.
+      n = std::min(n, static_cast<std::size_t>(std::max<std::int64_t>(1, bytesPerSecond / 20)));
+      const auto due = start + std::chrono::microseconds(static_cast<std::int64_t>(offset) * 1000000 / bytesPerSecond);
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+      if (wait.count() > 0) sleepInterruptible(wait.count());
+      if (gStopping) return false;
+    }
     long got = src->read(offset, n);
     if (got <= 0) return false;
     return sink.write(src->buffer.data(), static_cast<std::size_t>(got));

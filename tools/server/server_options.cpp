@@ -7,8 +7,8 @@ namespace khs {
 
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
-         "                        [--reports FILE.sqlite] [--fault PATH=FAULT]...\n"
-         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall | refuse\n"
+         "                        [--reports FILE.sqlite] [--fault PATH=FAULT]... [--random-faults SEED:PERCENT:PREFIX]\n"
+         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall[:MS] | refuse | slow:BPS\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }
 
@@ -61,6 +61,13 @@ std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& 
         return std::nullopt;
       }
       o.faults[v.substr(0, eq)] = *fault;
+    } else if (a == "--random-faults") {
+      if (!value(v)) return std::nullopt;
+      o.randomFaults = parseRandomFaults(v);
+      if (!o.randomFaults) {
+        error = "bad --random-faults (want SEED:PERCENT:/PREFIX): " + v;
+        return std::nullopt;
+      }
     } else {
       error = "unknown argument: " + a;
       return std::nullopt;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fault.h"
+#include "random_faults.h"
 
 namespace khs {
 
@@ -17,6 +18,7 @@ struct ServerOptions {
   std::string host = "127.0.0.1";  // loopback only
   std::string reportsFile;         // default: reports.sqlite beside the root folder
   std::map<std::string, Fault> faults;  // exact request path -> fault
+  std::optional<RandomFaultSpec> randomFaults;
 };
 
 // Parses argv; on failure returns nothing and sets error.
