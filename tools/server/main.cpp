@@ -196,6 +196,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // Small answers (the probe's, a form's reply) go out at once, as a production server
+  // sends them: without this, the headers and a short body wait out the client's delayed
+  // acknowledgement (about 40 ms a request on Linux).
+  svr.set_tcp_nodelay(true);
   std::unique_ptr<khs::RandomFaults> random;
   if (opts->randomFaults) random = std::make_unique<khs::RandomFaults>(*opts->randomFaults);
   installRoutes(svr, *opts, root, reports, random.get());
