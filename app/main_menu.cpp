@@ -27,12 +27,18 @@ void MainMenu::setupMainMenu() {
   store_.initdb();
   // One strip at a time: a strip left from an earlier entry goes first.
   if (holder_) p_.stage.removeFromDisplay(holder_.get());
+  pressedPlanet_.reset();
   holder_ = Control::make("holder", ControlKind::Container);
   p_.stage.putOnTop(holder_);
   if (content_.entryStep) content_.entryStep();
   buildStrip();
+  showIndex();
   p_.stage.frameListeners.add("loop", [this] { loop(); });
   p_.stage.swipeListeners.add("onSwipe", [this](int direction) { onSwipe(direction); });
+  // A release anywhere ends the gesture, so a later release over a planet whose press was
+  // elsewhere (the end of a swipe) is no tap. It runs after the released control's own
+  // handlers.
+  p_.stage.releaseListeners.add("endPlanetPress", [this](double, double) { pressedPlanet_.reset(); });
 }
 
 void MainMenu::buildStrip() {
@@ -53,10 +59,22 @@ void MainMenu::buildStrip() {
   }
 }
 
-void MainMenu::planetdown(const PointerEvent& e) { xmouse_ = e.stageX; }
+void MainMenu::showIndex() {
+  Control* dots = p_.stage.root().find("carousel_dots");
+  if (!dots) return;
+  for (int n = 1; n <= kPlanets; ++n)
+    if (Control* dot = dots->child("dot" + std::to_string(n))) dot->frame = n == index_ + 1 ? 2 : 1;
+}
+
+void MainMenu::planetdown(const PointerEvent& e) {
+  xmouse_ = e.stageX;
+  pressedPlanet_ = e.currentTarget ? e.currentTarget->weak_from_this() : std::weak_ptr<Control>();
+}
 
 void MainMenu::planetclicked(const PointerEvent& e) {
-  if (!ready() || !xmouse_ || std::abs(e.stageX - *xmouse_) >= kTapTolerance || !e.currentTarget) return;
+  const bool pressedHere = e.currentTarget && pressedPlanet_.lock().get() == e.currentTarget;
+  pressedPlanet_.reset();
+  if (!ready() || !pressedHere || !xmouse_ || std::abs(e.stageX - *xmouse_) >= kTapTolerance) return;
   const std::string name = e.currentTarget->name();
   leave();
   p_.log.trace(name);
@@ -73,6 +91,8 @@ void MainMenu::loop() {
 void MainMenu::onSwipe(int direction) {
   if (direction == 1 && index_ > 0) --index_;
   else if (direction == -1 && index_ < kPlanets - 1) ++index_;
+  // The dots tell at once where the swipe leads, while the window is still on its way.
+  showIndex();
   // Also when the carousel did not move: the current planet speaks again.
   p_.sound->play("vp" + std::to_string(index_ + 1));
 }
@@ -86,6 +106,8 @@ void MainMenu::karnameh_Clicked() { report_.calkarnameh(); }
 void MainMenu::leave() {
   p_.stage.frameListeners.remove("loop");
   p_.stage.swipeListeners.remove("onSwipe");
+  p_.stage.releaseListeners.remove("endPlanetPress");
+  pressedPlanet_.reset();
   if (holder_) p_.stage.removeFromDisplay(holder_.get());
 }
 
@@ -99,6 +121,7 @@ void MainMenu::registerHandlers(HandlerRegistry& h) {
   h.declare("planetdown");
   h.declare("planetclicked");
   h.declare("onSwipe");
+  h.declare("endPlanetPress");
 }
 
 std::optional<std::string> MainMenu::field(const std::string& name) const {

@@ -1,6 +1,7 @@
 // The main menu "maina": the planet carousel (the strip `holder` seen through a window one
-// screen wide, eased towards the planet `index`), swipes with the planets' voice sounds,
-// planet taps into the book screens, the report card, the four link pages and the exit.
+// screen wide, eased towards the planet `index`, with its dots lighting planet index + 1),
+// swipes with the planets' voice sounds, planet taps into the book screens, the report
+// card, the four link pages and the exit.
 // Taps on planets, links and the report card do nothing until the start-up packages are in
 // place (contentReady).
 #pragma once
@@ -37,6 +38,8 @@ class MainMenu : public FieldSource {
   // Runs on every entry to "maina".
   void setupMainMenu();
   void planetdown(const PointerEvent& e);
+  // Opens the released planet's book when it is a tap: the press of the same gesture began
+  // on this planet and the pointer moved less than the tap tolerance to the side.
   void planetclicked(const PointerEvent& e);
   // Each frame tick while attached: eases the window towards planet index + 1.
   void loop();
@@ -48,7 +51,10 @@ class MainMenu : public FieldSource {
   void leave();
 
   int index() const { return index_; }
-  void setIndex(int index) { index_ = index; }
+  void setIndex(int index) {
+    index_ = index;
+    showIndex();
+  }
   double currentX() const { return currentX_; }
   const std::shared_ptr<Control>& holder() const { return holder_; }
 
@@ -58,6 +64,8 @@ class MainMenu : public FieldSource {
 
  private:
   void buildStrip();
+  // Lights the carousel dot of planet index + 1 (dot1 .. dot8 in carousel_dots), when shown.
+  void showIndex();
   bool ready() const { return content_.ready && content_.ready(); }
 
   Platform& p_;
@@ -70,6 +78,8 @@ class MainMenu : public FieldSource {
   std::shared_ptr<Control> holder_;
   double currentX_ = 0;
   std::optional<double> xmouse_;
+  // The planet the current gesture's press began on; every release ends the gesture.
+  std::weak_ptr<Control> pressedPlanet_;
 };
 
 }  // namespace kh

@@ -1,31 +1,21 @@
 # The local TLS files of the development server (CA, server certificate for 127.0.0.1 and
-# an unrelated second pair for the refusal tests), made with openssl at build time.
+# an unrelated second pair for the refusal tests), made with openssl by one target only.
+# It runs on every build: make-certs.sh keeps a set that is whole and makes it anew
+# otherwise (a file removed, cut short or swapped), so no build leaves a key that does not
+# match its certificate. It also places the CA in the build tree's application directory
+# (certs/ca.pem, the default ca_file), never its key; the install leaves it out.
 set(KAHKESHAN_CERT_OUT "${CMAKE_BINARY_DIR}/certs")
-set(KAHKESHAN_CERT_FILES
-  ${KAHKESHAN_CERT_OUT}/ca.pem ${KAHKESHAN_CERT_OUT}/ca.key
-  ${KAHKESHAN_CERT_OUT}/server.pem ${KAHKESHAN_CERT_OUT}/server.key
-  ${KAHKESHAN_CERT_OUT}/other-ca.pem ${KAHKESHAN_CERT_OUT}/other-ca.key
-  ${KAHKESHAN_CERT_OUT}/other-server.pem ${KAHKESHAN_CERT_OUT}/other-server.key)
-add_custom_command(
-  OUTPUT ${KAHKESHAN_CERT_FILES}
-  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/make-certs.sh ${KAHKESHAN_CERT_OUT}
-  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-certs.sh
-  COMMENT "Making the development TLS certificates"
-  VERBATIM)
-add_custom_target(kahkeshan_certs DEPENDS ${KAHKESHAN_CERT_FILES})
-add_dependencies(kahkeshan_content kahkeshan_certs)
-
-# The app verifies the development server against this CA; it ships in the application
-# directory (certs/ca.pem, the default ca_file), never its key.
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem
+set(KAHKESHAN_SHIPPED_CA "${CMAKE_BINARY_DIR}/appdir/certs/ca.pem")
+add_custom_target(kahkeshan_certs
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/make-certs.sh ${KAHKESHAN_CERT_OUT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appdir/certs
-  COMMAND ${CMAKE_COMMAND} -E copy ${KAHKESHAN_CERT_OUT}/ca.pem ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem
-  DEPENDS ${KAHKESHAN_CERT_OUT}/ca.pem
-  COMMENT "Shipping the development CA in the application directory"
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KAHKESHAN_CERT_OUT}/ca.pem ${KAHKESHAN_SHIPPED_CA}
+  BYPRODUCTS
+    ${KAHKESHAN_CERT_OUT}/ca.pem ${KAHKESHAN_CERT_OUT}/ca.key
+    ${KAHKESHAN_CERT_OUT}/server.pem ${KAHKESHAN_CERT_OUT}/server.key
+    ${KAHKESHAN_CERT_OUT}/other-ca.pem ${KAHKESHAN_CERT_OUT}/other-ca.key
+    ${KAHKESHAN_CERT_OUT}/other-server.pem ${KAHKESHAN_CERT_OUT}/other-server.key
+    ${KAHKESHAN_SHIPPED_CA}
+  COMMENT "Checking the development TLS certificates"
   VERBATIM)
-add_custom_target(kahkeshan_shipped_ca DEPENDS ${CMAKE_BINARY_DIR}/appdir/certs/ca.pem)
-# The copy has no rule of its own for certs/ca.pem: it must run after the certificates'
-# target, or a parallel build may try it before the CA exists.
-add_dependencies(kahkeshan_shipped_ca kahkeshan_certs)
-add_dependencies(kahkeshan_content kahkeshan_shipped_ca)
+add_dependencies(kahkeshan_content kahkeshan_certs)

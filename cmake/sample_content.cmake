@@ -23,7 +23,7 @@ add_custom_command(
 add_custom_command(
   OUTPUT ${KAHKESHAN_SHIPPED_BANNER}
   COMMAND $<TARGET_FILE:kahkeshan-studio> picture
-          --out ${KAHKESHAN_SHIPPED_BANNER} --size 1024x768 --label "Kahkeshan" --style 2
+          --out ${KAHKESHAN_SHIPPED_BANNER} --size 1024x768 --label "کهکشان" --style 2
   DEPENDS kahkeshan-studio $<TARGET_FILE:kahkeshan-studio>
   COMMENT "Making the shipped banner"
   VERBATIM)

@@ -7,6 +7,7 @@ Control* LessonRows::control(const std::string& name) const { return stage_.root
 bool LessonRows::dlSwitch(const Book& book, int id, bool visible) {
   if (!bookOwnsLesson(book, id)) return false;
   if (Control* dl = control("dl_" + std::to_string(id))) dl->visible = visible;
+  showLook(id);
   return true;
 }
 
@@ -17,7 +18,17 @@ bool LessonRows::progSwitch(const Book& book, int id, bool visible,
     prog->visible = visible;
     if (Control* bar = prog->child("prog")) bar->progressSource = download;
   }
+  showLook(id);
   return true;
+}
+
+void LessonRows::showLook(int id) {
+  const std::string n = std::to_string(id);
+  Control* ready = control("ready_" + n);
+  if (!ready) return;
+  Control* dl = control("dl_" + n);
+  Control* prog = control("prog_" + n);
+  ready->visible = dl && prog && !dl->visible && !prog->visible;
 }
 
 void LessonRows::dlSwitchAll(int id, bool visible) {

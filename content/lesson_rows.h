@@ -4,6 +4,9 @@
 // download (no download: unbound). Each acts only on the ids of its own book; an id of
 // another book, or one that names no lesson, changes nothing. Rows of a screen that is
 // not shown find no controls and are skipped.
+// After each switch the lesson's tile shows whether it opens: its ready-to-open picture
+// `ready_<id>` is shown exactly while the row is Present (download button and progress
+// control both hidden), so a Missing, Probing or Downloading row never looks ready.
 #pragma once
 #include <memory>
 #include <string>
@@ -31,6 +34,9 @@ class LessonRows {
   Control* control(const std::string& name) const;
 
  private:
+  // The tile's ready-to-open look from the row's two controls.
+  void showLook(int id);
+
   Stage& stage_;
 };
 

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
+#include "build_settings.h"
 #include "frontend/renderer.h"
 #include "frontend/sdl_sound.h"
 #include "frontend/sdl_system.h"
@@ -24,44 +26,77 @@ struct Args {
   bool headless = false;
   bool names = false;
   bool fullscreen = false;
+  bool help = false;
+  bool version = false;
   std::string script;
   std::string windowPicture;  // the window's picture, saved every few seconds and at the end
   kh::AppPaths paths;
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: kahkeshan [--fullscreen] [--window-picture FILE.png] [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
-               "       kahkeshan --headless --script FILE [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
-               "       kahkeshan --names [--appdir DIR]\n");
+const char kUsage[] =
+    "usage: kahkeshan [--fullscreen] [--window-picture FILE.png] [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
+    "       kahkeshan --headless --script FILE [--storage DIR] [--appdir DIR] [--set NAME=VALUE]...\n"
+    "       kahkeshan --names [--appdir DIR]\n"
+    "       kahkeshan --help | --version\n";
+
+const char kHelp[] =
+    "\n"
+    "Lessons, movies and exercises for the fourth school grade.\n"
+    "\n"
+    "  --fullscreen             open the window full-screen\n"
+    "  --window-picture FILE    save the window's picture to FILE every 2 seconds and at the end\n"
+    "  --storage DIR            the app's storage (default: $XDG_DATA_HOME/kahkeshan, else\n"
+    "                           ~/.local/share/kahkeshan)\n"
+    "  --appdir DIR             the application directory (default: the one beside the binary)\n"
+    "  --set NAME=VALUE         override a build setting: content_server, panel_server,\n"
+    "                           report_server, ca_file, package_id, movie_ext, fps, removable_roots\n"
+    "  --headless --script FILE run a scenario file without a window on the virtual clock\n"
+    "  --names                  list every name the app answers to\n"
+    "  --help, --version        print this text or the version and end\n";
+
+// A bad command line: one line on standard error, exit status 2.
+int badUsage(const std::string& why) {
+  std::fprintf(stderr, "kahkeshan: %s (kahkeshan --help shows the options)\n", why.c_str());
   return 2;
 }
 
-bool parse(int argc, char** argv, Args& a) {
+// Reads the command line into a; on a bad one returns its one-line reason.
+std::optional<std::string> parse(int argc, char** argv, Args& a) {
   for (int i = 1; i < argc; ++i) {
     std::string s = argv[i];
+    std::string v;
     auto value = [&](std::string& out) {
       if (i + 1 >= argc) return false;
       out = argv[++i];
       return true;
     };
-    std::string v;
-    if (s == "--headless") a.headless = true;
+    auto takesValue = [&](std::string& out) -> std::optional<std::string> {
+      if (!value(out)) return s + " needs a value";
+      return std::nullopt;
+    };
+    std::optional<std::string> bad;
+    if (s == "--help" || s == "-h") a.help = true;
+    else if (s == "--version") a.version = true;
+    else if (s == "--headless") a.headless = true;
     else if (s == "--names") a.names = true;
     else if (s == "--fullscreen") a.fullscreen = true;
-    else if (s == "--script") { if (!value(a.script)) return false; }
-    else if (s == "--window-picture") { if (!value(a.windowPicture)) return false; }
-    else if (s == "--storage") { if (!value(v)) return false; a.paths.storage = v; }
-    else if (s == "--appdir") { if (!value(v)) return false; a.paths.appDir = v; }
+    else if (s == "--script") bad = takesValue(a.script);
+    else if (s == "--window-picture") bad = takesValue(a.windowPicture);
+    else if (s == "--storage") { bad = takesValue(v); a.paths.storage = v; }
+    else if (s == "--appdir") { bad = takesValue(v); a.paths.appDir = v; }
     else if (s == "--set") {
-      if (!value(v)) return false;
+      bad = takesValue(v);
+      if (bad) return bad;
       auto eq = v.find('=');
-      if (eq == std::string::npos || eq == 0) return false;
+      if (eq == std::string::npos || eq == 0) return "--set takes NAME=VALUE, not \"" + v + "\"";
       a.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-    } else return false;
+    } else if (s.rfind("-", 0) == 0) return "unknown option " + s;
+    else return "unexpected argument \"" + s + "\"";
+    if (bad) return bad;
   }
-  return !a.headless || !a.script.empty();
+  if (a.headless && a.script.empty()) return "--headless needs --script FILE";
+  return std::nullopt;
 }
 
 // The application directory: --appdir, else the one beside the binary or installed with it.
@@ -92,21 +127,26 @@ int printNames(Args& a) {
 volatile std::sig_atomic_t gStopRequested = 0;
 void requestStop(int) { gStopRequested = 1; }
 
+// The app's storage when --storage is not given: kahkeshan/ in the user's data folder,
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+std::filesystem::path defaultStorage() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return std::filesystem::path(data) / "kahkeshan";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && home[0] ? home : "/tmp") / ".local/share/kahkeshan";
+}
+
 // The app in its window, on the real clock, until it ends (also on SIGINT or SIGTERM).
 int runWindowed(Args& a) {
   kh::AppPaths paths = a.paths;
   if (!resolveAppDir(paths)) return 1;
-  if (paths.storage.empty()) {
-    const char* home = std::getenv("HOME");
-    paths.storage = std::filesystem::path(home ? home : "/tmp") / ".local/share/kahkeshan";
-  }
+  if (paths.storage.empty()) paths.storage = defaultStorage();
   std::error_code ec;
   std::filesystem::create_directories(paths.storage, ec);
   kh::Settings settings = kh::Settings::defaults();
   for (const auto& [k, v] : a.settings)
     if (!settings.set(k, v)) {
-      std::fprintf(stderr, "unknown setting or bad value: %s\n", k.c_str());
-      return 2;
+      return badUsage("unknown setting or bad value: " + k);
     }
   std::string error;
   auto doc = kh::Platform::loadDocument(paths, error);
@@ -155,7 +195,15 @@ int runWindowed(Args& a) {
 
 int main(int argc, char** argv) {
   Args args;
-  if (!parse(argc, argv, args)) return usage();
+  if (auto bad = parse(argc, argv, args)) return badUsage(*bad);
+  if (args.help) {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  if (args.version) {
+    std::printf("kahkeshan %s\n", KAHKESHAN_VERSION);
+    return 0;
+  }
   if (args.names) return printNames(args);
   if (args.headless) {
     kh::ScenarioOptions o;

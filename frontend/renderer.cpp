@@ -512,31 +512,31 @@ void Renderer::fillRect(const SDL_FRect& r, std::uint32_t argb) {
 
 namespace {
 // Draws the first `part` (0..1) of a bar texture into r, keeping its rounded ends round:
-// the end caps (half the texture's height wide) are not stretched, the middle is.
-void drawBar(SDL_Renderer* r, SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, double part) {
+// the end caps (half the texture's height wide) are not stretched, the middle is. A bar
+// that fills from the right starts at its right end and grows to the left.
+void drawBar(SDL_Renderer* r, SDL_Texture* tex, int tw, int th, const SDL_FRect& dst, double part, bool fromRight) {
   float cap = std::min(dst.h / 2, dst.w / 2);
   int srcCap = std::min(th / 2, tw / 2);
   float shown = static_cast<float>(dst.w * part);
   SDL_Rect sl{0, 0, srcCap, th}, sm{srcCap, 0, std::max(1, tw - 2 * srcCap), th}, sr{tw - srcCap, 0, srcCap, th};
-  SDL_FRect dl{dst.x, dst.y, std::min(cap, shown), dst.h};
-  SDL_RenderCopyF(r, tex, &sl, &dl);
+  // Offsets along the bar from its starting end; mirrored for a bar that fills from the right.
+  auto piece = [&](const SDL_Rect& src, float from, float width) {
+    SDL_FRect d{fromRight ? dst.x + dst.w - from - width : dst.x + from, dst.y, width, dst.h};
+    SDL_RenderCopyF(r, tex, &src, &d);
+  };
+  piece(fromRight ? sr : sl, 0, std::min(cap, shown));
   float mid = std::min(shown, dst.w - cap) - cap;
-  if (mid > 0) {
-    SDL_FRect dm{dst.x + cap, dst.y, mid, dst.h};
-    SDL_RenderCopyF(r, tex, &sm, &dm);
-  }
-  if (shown > dst.w - cap) {
-    SDL_FRect dr{dst.x + dst.w - cap, dst.y, cap, dst.h};
-    SDL_RenderCopyF(r, tex, &sr, &dr);
-  }
+  if (mid > 0) piece(sm, cap, mid);
+  if (shown > dst.w - cap) piece(fromRight ? sl : sr, dst.w - cap, cap);
 }
 }  // namespace
 
 void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
   double v = std::clamp(c.progressValue(), 0.0, 1.0);
+  const bool fromRight = c.align == "right";
   auto bar = [&](const Tex* t, double part) {
     if (shade_ != 255) SDL_SetTextureColorMod(t->tex, shade_, shade_, shade_);
-    drawBar(r_, t->tex, t->w, t->h, r, part);
+    drawBar(r_, t->tex, t->w, t->h, r, part, fromRight);
     if (shade_ != 255) SDL_SetTextureColorMod(t->tex, 255, 255, 255);
   };
   if (c.art.empty()) {
@@ -548,7 +548,8 @@ void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
   if (const Tex* fill = doc_.art.count("progress_fill") ? artTexture("progress_fill") : nullptr) {
     bar(fill, v);
   } else {
-    fillRect(SDL_FRect{r.x, r.y, static_cast<float>(r.w * v), r.h}, (c.fill >> 24) ? c.fill : 0xff4cc26a);
+    const float w = static_cast<float>(r.w * v);
+    fillRect(SDL_FRect{fromRight ? r.x + r.w - w : r.x, r.y, w, r.h}, (c.fill >> 24) ? c.fill : 0xff4cc26a);
   }
 }
 

@@ -8,7 +8,8 @@
 //   - text fields: font "glyph" draws the stored bytes through the glyph table, left to
 //     right; "persian" is our own Unicode Persian (bidi ordered); anything else is Latin;
 //   - progress bars: the track and the part given by progressValue() ("progress_track" and
-//     "progress_fill" art when present);
+//     "progress_fill" art when present), filled from the left, or from the right for a bar
+//     aligned "right" (the right-to-left screens);
 //   - movie holders: the current frame of their movie (frontend/movie_draw.h), or a
 //     placeholder frame while they show none.
 // Only shown controls are drawn, children in order, with their parents' offsets and scales;

@@ -8,11 +8,20 @@ std::unique_ptr<Clock> makeClock(bool virtualClock) {
   return std::make_unique<RealClock>();
 }
 
-// A relative CA file is one shipped in the application directory.
+// A relative CA file is one shipped in the application directory. The build tree's
+// application directory holds the development CA (the default, certs/ca.pem); an installed
+// one never does, so there, as with an empty ca_file, peers are verified against the
+// system's CA store. An absolute CA file must exist.
+bool caFromSystemStore(const Settings& s, const AppPaths& paths) {
+  std::filesystem::path ca = s.ca_file;
+  std::error_code ec;
+  return ca.empty() || (!ca.is_absolute() && !std::filesystem::exists(paths.appDir / ca, ec));
+}
+
 Network::Options networkOptions(const Settings& s, const AppPaths& paths) {
   Network::Options o;
   std::filesystem::path ca = s.ca_file;
-  o.caFile = ca.empty() || ca.is_absolute() ? ca.string() : (paths.appDir / ca).string();
+  if (!caFromSystemStore(s, paths)) o.caFile = ca.is_absolute() ? ca.string() : (paths.appDir / ca).string();
   return o;
 }
 }  // namespace
@@ -35,6 +44,9 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
   if (!system) system = std::make_unique<HeadlessSystem>(loop, log, grantStorage);
   if (!sound) sound = std::make_unique<RecordingSound>(log);
   loop.setIoSource(&net);
+  if (caFromSystemStore(settings, paths))
+    log.trace("TLS peers are verified against the system's CA store" +
+              (settings.ca_file.empty() ? std::string() : " (no " + settings.ca_file + " in the application directory)"));
   for (const auto& [n, entry] : document.positions) timeline.setLabel(n, entry.label);
   timeline.setArriveHook([this](int from, int to) { placer.arrive(from, to); });
 }

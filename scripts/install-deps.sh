@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the app need; with --tests also what only
 # the tests use (clang and its runtime libraries for the fuzz target, nginx for the static
-# serving test; nginx is never started as a service by the tests). Does nothing when all of
-# them are already there.
+# serving test, nginx never started as a service by the tests; Chromium and the NSS tools
+# for the link pages in a browser; lintian and the desktop-file tools for the package).
+# Does nothing when all of them are already there.
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config git ca-certificates curl openssl
@@ -14,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev nginx)
+  packages+=(clang libclang-rt-14-dev nginx chromium libnss3-tools lintian desktop-file-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

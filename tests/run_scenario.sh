@@ -36,53 +36,19 @@ while IFS= read -r line; do
   esac
 done <"$scenario"
 
-# nginx with the deployment's own configuration, its paths and port moved into a temporary
-# prefix, run as the current user in the foreground; a port that is taken is tried again.
-start_nginx() {
-  local here conf port tries code
-  # Debian puts it in /usr/sbin, which a user's PATH often lacks.
-  local nginx
-  nginx=$(command -v nginx || true)
-  [ -n "$nginx" ] || [ ! -x /usr/sbin/nginx ] || nginx=/usr/sbin/nginx
-  [ -n "$nginx" ] || { echo "nginx is not installed (scripts/install-deps.sh --tests installs it)"; exit 1; }
-  here=$(cd "$(dirname "$0")/.." && pwd)
-  mkdir -p "$STORAGE.nginx/temp"
-  for tries in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + RANDOM % 40000))
-    conf=$STORAGE.nginx/nginx.conf
-    sed -e "s|/run/nginx-kahkeshan.pid|$STORAGE.nginx/nginx.pid|" \
-        -e "s|/var/log/nginx/kahkeshan-|$STORAGE.nginx/|" \
-        -e "s|/var/lib/nginx/|$STORAGE.nginx/temp/|" \
-        -e "s|listen 443 ssl;|listen 127.0.0.1:$port ssl;|" \
-        -e "s|/etc/kahkeshan/tls/|$build/certs/|" \
-        -e "s|root /srv/kahkeshan/content;|root $SERVER_ROOT;|" \
-        "$here/deploy/nginx.conf" >"$conf"
-    "$nginx" -p "$STORAGE.nginx" -e "$STORAGE.nginx/error.log" -c "$conf" -g 'daemon off; master_process off;' \
-      >>"$STORAGE.nginx/out.log" 2>&1 &
-    nginx_pid=$!
-    for _ in $(seq 1 50); do
-      kill -0 "$nginx_pid" 2>/dev/null || break
-      code=$(curl -s -o /dev/null -w '%{http_code}' --cacert "$build/certs/ca.pem" "https://127.0.0.1:$port/" || true)
-      if [ "$code" = 204 ]; then
-        # Byte ranges are on.
-        code=$(curl -s -o /dev/null -w '%{http_code}' -r 0-15 --cacert "$build/certs/ca.pem" \
-          "https://127.0.0.1:$port/korvane/zir04/tashvigh.zip" || true)
-        [ "$code" = 206 ] || { echo "nginx answered a range with $code"; exit 1; }
-        base="https://127.0.0.1:$port"
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-    nginx_pid=""
-  done
-  echo "nginx did not start"; cat "$STORAGE.nginx/error.log" 2>/dev/null; exit 1
+# nginx with the deployment's own configuration (tests/support/nginx.sh); byte ranges are on.
+source "$(dirname "$0")/support/nginx.sh"
+start_nginx_with_ranges() {
+  start_nginx "$SERVER_ROOT" "$STORAGE.nginx" "$build"
+  local code
+  code=$(curl -s -o /dev/null -w '%{http_code}' -r 0-15 --cacert "$build/certs/ca.pem" \
+    "$base/korvane/zir04/tashvigh.zip" || true)
+  [ "$code" = 206 ] || { echo "nginx answered a range with $code"; exit 1; }
 }
 
 base="https://127.0.0.1:9"  # the discard port: nothing listens there
 if [ "$server_on" = 1 ] && [ "$server_kind" = nginx ]; then
-  start_nginx
+  start_nginx_with_ranges
 elif [ "$server_on" = 1 ]; then
   fifo=$STORAGE.fifo
   mkfifo "$fifo"

@@ -66,6 +66,29 @@ const std::vector<ScenarioVerb>& inputVerbs() {
                     c.platform->stage.pointerMove(c.pressX + dx, c.pressY + dy);
                     return true;
                   }),
+      {"pointer", 3, "pointer down|move|up X Y     the pointer at a point of the layout, on whatever lies there",
+       [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
+         double x = 0, y = 0;
+         if (!parseScriptNumber(w[2], x) || !parseScriptNumber(w[3], y)) {
+           why = "pointer down|move|up X Y";
+           return false;
+         }
+         Stage& s = c.platform->stage;
+         if (w[1] == "down") {
+           c.pressX = x;
+           c.pressY = y;
+           s.pointerDown(x, y);
+         } else if (w[1] == "move") {
+           s.pointerMove(x, y);
+         } else if (w[1] == "up") {
+           s.pointerUp(x, y);
+         } else {
+           why = "pointer down|move|up X Y";
+           return false;
+         }
+         c.platform->loop.drain();
+         return true;
+       }},
       {"swipe", 1, "swipe left|right|up|down     the stage's swipe gesture",
        [](ScenarioContext& c, const ScriptWords& w, std::string& why) {
          int dir = w[1] == "right" ? 1 : w[1] == "left" ? -1 : 0;

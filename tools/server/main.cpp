@@ -196,6 +196,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // The server library's default is SO_REUSEPORT, which lets a second server bind a port
+  // that one already listens on and share its connections. SO_REUSEADDR alone lets a
+  // restart take its port back at once but refuses a port in use.
+  svr.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // Small answers (the probe's, a form's reply) go out at once, as a production server
   // sends them: without this, the headers and a short body wait out the client's delayed
   // acknowledgement (about 40 ms a request on Linux).

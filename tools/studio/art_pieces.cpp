@@ -43,25 +43,37 @@ int frameOf(const std::string& key) {
   }
 }
 
-void starField(Canvas& c, std::uint32_t seed, int count) {
+// True when a light of this reach around (x, y) would touch one of the areas.
+bool touches(const std::vector<Area>& areas, float x, float y, float reach) {
+  for (const Area& a : areas)
+    if (x > a.x - reach && x < a.x + a.w + reach && y > a.y - reach && y < a.y + a.h + reach) return true;
+  return false;
+}
+
+// Stars and twinkles over the sky, none of them within keepClear. A star left out still
+// takes its random numbers, so the rest of the sky stays as it was.
+void starField(Canvas& c, std::uint32_t seed, int count, const std::vector<Area>& keepClear) {
   Lcg r{seed};
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   for (int i = 0; i < count; ++i) {
     float x = r.next() * w, y = r.next() * h, size = 0.6f + r.next() * r.next() * 2.2f;
     float bright = 0.45f + r.next() * 0.55f;
     Rgba col = mix(kWhite, hex(r.next() > 0.5f ? 0xbfd8ff : 0xfff1c4), r.next() * 0.6f);
-    if (size > 1.8f) c.glow(x, y, size * 5, withAlpha(col, 0.25f * bright));
+    const bool glows = size > 1.8f;
+    if (touches(keepClear, x, y, glows ? size * 5 : size + 1)) continue;
+    if (glows) c.glow(x, y, size * 5, withAlpha(col, 0.25f * bright));
     c.disc(x, y, size, withAlpha(col, bright));
   }
   // A few twinkles: four-pointed sparkles.
   for (int i = 0; i < count / 40; ++i) {
     float x = r.next() * w, y = r.next() * h, s = 6 + r.next() * 8;
+    if (touches(keepClear, x, y, s * 1.6f)) continue;
     c.glow(x, y, s * 1.6f, withAlpha(kWhite, 0.3f));
     c.polygon(starPoints(x, y, s, s * 0.18f, 4, 0), withAlpha(kWhite, 0.9f));
   }
 }
 
-void background(Canvas& c, const std::string& key) {
+void background(Canvas& c, const std::string& key, const std::vector<Area>& keepClear) {
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   Rgba top = hex(0x0b1036), bottom = hex(0x3a1f6e);
   std::uint32_t seed = 7;
@@ -92,7 +104,7 @@ void background(Canvas& c, const std::string& key) {
     if (tint) neb = mix(neb, hex(kPlanetBase[(tint - 1) % 8]), 0.6f);
     c.glow(r.next() * w, r.next() * h, 220 + r.next() * 260, withAlpha(neb, 0.16f));
   }
-  starField(c, seed, key == "bg_player" ? 90 : 170);
+  starField(c, seed, key == "bg_player" ? 90 : 170, keepClear);
   if (tint && !lesson) {
     // The book's planet rising in a corner.
     Rgba p = hex(kPlanetBase[(tint - 1) % 8]);
@@ -243,6 +255,17 @@ void chevron(Canvas& c, float cx, float cy, float s, bool up, const Rgba& col) {
   c.stroke(cx + s, cy - d * s * 0.45f, cx, cy + d * s * 0.45f, s * 0.42f, col);
 }
 
+// A rim of the given width just inside the rounded box (x, y, bw, bh) with corner radius rad.
+void roundRim(Canvas& c, float x, float y, float bw, float bh, float rad, float width, const Rgba& col) {
+  c.paint(x - 1, y - 1, x + bw + 1, y + bh + 1,
+          [=](float px, float py) {
+            float qx = std::abs(px - (x + bw / 2)) - bw / 2 + rad, qy = std::abs(py - (y + bh / 2)) - bh / 2 + rad;
+            float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
+            return std::abs(d + width / 2) - width / 2;
+          },
+          [=](float, float) { return col; });
+}
+
 void panel(Canvas& c, std::uint32_t fill, float alpha, std::uint32_t border) {
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   float rad = std::min(28.0f, std::min(w, h) * 0.3f);
@@ -314,17 +337,20 @@ bool defaultArtSize(const std::string& key, int& w, int& h) {
   if (base == "star") w = 160, h = 44;
   else if (base == "progress_track" || base == "progress_fill") w = 140, h = 24;
   else if (base == "loadprogress") w = 60, h = 60;
+  else if (base == "carousel_dot") w = 24, h = 24;
   else if (base == "updnbt") w = 80, h = 80;
   else return false;
   return true;
 }
 
-void paintArt(const std::string& key, Canvas& c) {
+void paintArt(const std::string& key, Canvas& c) { paintArt(key, c, {}); }
+
+void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepClear) {
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   float cx = w / 2, cy = h / 2, s = std::min(w, h);
   std::string base = key.substr(0, key.find('#'));
   int frame = frameOf(key);
-  if (base.rfind("bg_", 0) == 0) return background(c, base);
+  if (base.rfind("bg_", 0) == 0) return background(c, base, keepClear);
   if (int n = numberAfter(base, "planet")) return planet(c, n);
   if (base == "back") {
     roundButton(c, 0xff8a2a);
@@ -399,11 +425,30 @@ void paintArt(const std::string& key, Canvas& c) {
   } else if (base == "panel_mc") {
     panel(c, 0x141a40, 0.82f, 0x5a6ad8);
   } else if (base == "tile") {
+    // A lesson not yet on the device: a quiet, cool tile. It promises nothing (no star,
+    // no grade); the row's download button beside it says what to do.
     float rad = h * 0.35f;
     c.roundBox(2, 5, w - 4, h - 6, rad, withAlpha(hex(0x000000), 0.3f));
-    c.roundBoxGradient(2, 2, w - 4, h - 6, rad, hex(0xffffff), hex(0xdfe8ff));
-    c.roundBox(2 + h * 0.12f, 2 + h * 0.14f, h * 0.14f, h - 6 - h * 0.28f, h * 0.07f, hex(0x7a8cff));
-    c.star(w - h * 0.42f, h / 2, h * 0.2f, h * 0.09f, withAlpha(hex(0xffc21a), 0.9f));
+    c.roundBoxGradient(2, 2, w - 4, h - 6, rad, hex(0xe6e9f4), hex(0xc9cfe4));
+  } else if (base == "tile_ready") {
+    // The same tile once its lesson is on the device: bright, with a green rim and a green
+    // "open" button at its left end, where the download button stood.
+    float rad = h * 0.35f;
+    c.roundBoxGradient(2, 2, w - 4, h - 6, rad, hex(0xffffff), hex(0xd8f6e2));
+    roundRim(c, 2, 2, w - 4, h - 6, rad, 4, hex(0x2fb55e));
+    float br = (h - 6) * 0.36f, bx = 2 + h * 0.45f, by = 2 + (h - 6) / 2;
+    c.disc(bx, by + 1.5f, br, withAlpha(hex(0x000000), 0.2f));
+    c.discGradient(bx, by, br, hex(0x5fd888), hex(0x249a4c));
+    c.polygon({{bx - br * 0.32f, by - br * 0.48f}, {bx - br * 0.32f, by + br * 0.48f}, {bx + br * 0.52f, by}}, kWhite);
+  } else if (base == "carousel_dot") {
+    if (frame == 2) {
+      // The planet shown: a bright, warm dot.
+      c.glow(cx, cy, s * 0.5f, withAlpha(hex(0xffd27a), 0.55f));
+      c.disc(cx, cy, s * 0.3f, hex(0xffd84a));
+      c.ring(cx, cy, s * 0.3f - 1, 2, withAlpha(kWhite, 0.9f));
+    } else {
+      c.disc(cx, cy, s * 0.2f, withAlpha(kWhite, 0.55f));
+    }
   } else if (base == "book_button") {
     float rad = h * 0.22f;
     c.roundBox(3, 7, w - 6, h - 9, rad, withAlpha(hex(0x000000), 0.3f));

@@ -19,5 +19,7 @@ int runArtworkCommand(int argc, char** argv);
 int runMovieCommand(int argc, char** argv);
 // screens --out FILE : the screen document, from the catalogue and the fixed layouts
 int runScreensCommand(int argc, char** argv);
+// icon --out FILE.png --size N : the app's icon at N x N pixels
+int runIconCommand(int argc, char** argv);
 
 }  // namespace kh::studio

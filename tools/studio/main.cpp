@@ -19,6 +19,7 @@ const Command kCommands[] = {
     {"artwork", kh::studio::runArtworkCommand, "artwork --out DIR --doc FILE"},
     {"movie", kh::studio::runMovieCommand, "movie compile SRC.json OUT | movie info FILE..."},
     {"screens", kh::studio::runScreensCommand, "screens --out FILE"},
+    {"icon", kh::studio::runIconCommand, "icon --out FILE.png --size N"},
 };
 }  // namespace
 

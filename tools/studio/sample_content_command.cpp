@@ -84,9 +84,9 @@ bool build(const fs::path& out, const std::string& movieExt, std::string& error)
 
   const fs::path banners = out / "panel" / "storage" / "pictures" / "banners";
   const PictureRequest pictures[] = {
-      {(banners / "default.jpg").string(), 1024, 768, "Welcome back", 0},
-      {(banners / "spring.jpg").string(), 1024, 768, "Spring is here", 1},
-      {(banners / "night.jpg").string(), 1024, 768, "Good night", 3},
+      {(banners / "default.jpg").string(), 1024, 768, "خوش آمدی!", 0},
+      {(banners / "spring.jpg").string(), 1024, 768, "بهار آمد", 1},
+      {(banners / "night.jpg").string(), 1024, 768, "شب بخیر", 3},
   };
   for (const auto& p : pictures)
     if (!makePicture(p, error)) return false;

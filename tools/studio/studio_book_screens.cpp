@@ -3,7 +3,8 @@
 // message box of the downloads. The screens speak to a Persian pupil: the book's name and
 // the tiles are Persian text with Persian digits (drawn bidi ordered with the "persian"
 // font), and the rows read from the right: the first column stands on the right, each
-// tile's download button and progress bar to its left.
+// tile's download button and progress bar to its left, the bar filling from the right. A
+// tile looks ready to open (its `ready_<id>` picture) only while its row is Present.
 #include <algorithm>
 #include <cmath>
 
@@ -42,11 +43,13 @@ std::string tileText(const Lesson& l) {
 // stand to the left of the tile.
 void lessonRow(const Lesson& l, double x, double y, double h, std::vector<Ctl>& out) {
   Ctl tile = Ctl::button(l.tileName(), {x, y, kTileW, h}, "tile");
+  // The ready-to-open look, under the label: shown while the row is Present.
+  tile.with(Ctl::picture("ready_" + std::to_string(l.id), "tile_ready", {0, 0, kTileW, h}).hidden());
   tile.with(Ctl::label("label", {0, 0, kTileW, h}, tileText(l), 28).withFont("persian").withColor("#203048"));
   out.push_back(tile);
   out.push_back(Ctl::button(l.downloadButtonName(), {x - kGap - h, y, h, h}, "download").hidden());
   Ctl prog = Ctl::container(l.progressControlName(), {x - kGap - kBarW, y + (h - 24) / 2, kBarW, 24}).hidden();
-  prog.with(Ctl::progress("prog", {0, 0, kBarW, 24}));
+  prog.with(Ctl::progress("prog", {0, 0, kBarW, 24}).withAlign("right"));
   out.push_back(prog);
 }
 

@@ -14,13 +14,33 @@ Ctl fullPicture(const std::string& name, const std::string& art) {
 
 // The report card's six books, in the order of their pages.
 struct ReportBook {
-  const char* page;   // "k_qoran"
-  const char* label;  // the button's text
+  const char* page;  // "k_qoran"
+  const char* code;  // the book's code; its Persian name is the button's text and the page's title
+  std::string label() const { return std::string(bookTitle(*findBookByCode(code))); }
 };
 constexpr ReportBook kReportBooks[] = {
-    {"k_qoran", "qoran"}, {"k_olum", "olum"},   {"k_farsi", "farsi"},
-    {"k_dikte", "dikte"}, {"k_riazi", "riazi"}, {"k_ejtemai", "ejtemai"},
+    {"k_qoran", "qu"}, {"k_olum", "o"},  {"k_farsi", "fa"},
+    {"k_dikte", "di"}, {"k_riazi", "ri"}, {"k_ejtemai", "mo"},
 };
+
+// Where the pupil is on the carousel: one dot per planet, in the strip's order from the
+// left, under the planet's name. The main menu lights dot index + 1; the dots take no taps.
+Ctl carouselDots() {
+  constexpr double kDot = 24;
+  Ctl dots = Ctl::container("carousel_dots", {kStageW / 2 - 4 * kDot, 612, 8 * kDot, kDot});
+  dots.interactive = false;
+  for (int n = 1; n <= 8; ++n) {
+    Ctl dot;
+    dot.name = "dot" + std::to_string(n);
+    dot.kind = "clip";
+    dot.art = "carousel_dot";
+    dot.box = {(n - 1) * kDot, 0, kDot, kDot};
+    dot.frames = 2;
+    dot.interactive = false;
+    dots.with(dot);
+  }
+  return dots;
+}
 
 }  // namespace
 
@@ -33,7 +53,9 @@ Ctl titleText(const std::string& name, const std::string& utf8, double size) {
 std::vector<ScreenJson> startAndMenuPositions() {
   std::vector<ScreenJson> out;
   out.push_back(position(1, "", {fullPicture("bg_start", "bg_start"),
-                                 Ctl::label("title", {0, 300, 1024, 120}, "kahkeshan", 72).withColor("#ffffff")}));
+                                 Ctl::label("title", {0, 300, 1024, 120}, "کهکشان", 88)
+                                                     .withFont("persian")
+                                                     .withColor("#ffffff")}));
 
   Ctl percent = Ctl::label("loader_txt", {412, 600, 200, 60}, "", 40).withColor("#ffffff").withFont("latin");
   percent.fill = "#aa203048";
@@ -47,9 +69,10 @@ std::vector<ScreenJson> startAndMenuPositions() {
   spinner.play = true;
   out.push_back(position(2, "", {fullPicture("bg_intro", "bg_intro"), percent, spinner}, 83));
 
-  // The content panel shows the start-up packages' download until both are in place.
+  // The content panel shows the start-up packages' download until both are in place; its
+  // bar fills from the right, as the pupil reads.
   Ctl panel = Ctl::container("content", {212, 20, 600, 110}).withArt("content_panel").hidden();
-  panel.with(Ctl::progress("content_prog", {30, 70, 540, 24}));
+  panel.with(Ctl::progress("content_prog", {30, 70, 540, 24}).withAlign("right"));
   panel.with(Ctl::label("content_txt", {20, 10, 560, 50}, "", 32).withFont("glyph"));
   out.push_back(position(84, "maina",
                          {fullPicture("bg_menu", "bg_menu"), Ctl::button("karnameh", {40, 640, 200, 100}, "karnameh"),
@@ -57,7 +80,7 @@ std::vector<ScreenJson> startAndMenuPositions() {
                           Ctl::button("helpbt", {420, 660, 100, 80}, "helpbt"),
                           Ctl::button("sokhanbt", {540, 660, 100, 80}, "sokhanbt"),
                           Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
-                          Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), panel}));
+                          Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), carouselDots(), panel}));
   return out;
 }
 
@@ -79,12 +102,12 @@ ScreenJson playerPosition() {
 std::vector<ScreenJson> reportPositions() {
   std::vector<ScreenJson> out;
   std::vector<Ctl> card = {fullPicture("bg_report", "bg_report"), backButton(),
-                           titleText("report_title", "report card", 48)};
+                           titleText("report_title", "کارنامه", 48).withFont("persian")};
   for (int i = 0; i < 6; ++i) {
     const ReportBook& b = kReportBooks[i];
     Ctl button = Ctl::button(std::string(b.page) + "_bt", {80.0 + 300 * (i % 3), 180.0 + 180 * (i / 3), 260, 140},
                              "book_button");
-    button.with(Ctl::label("label", {0, 0, 260, 140}, b.label, 30));
+    button.with(Ctl::label("label", {0, 0, 260, 140}, b.label(), 30).withFont("persian"));
     card.push_back(button);
   }
   card.push_back(Ctl::button("sendscore_bt", {362, 560, 300, 110}, "sendscore_bt"));
@@ -94,7 +117,7 @@ std::vector<ScreenJson> reportPositions() {
   for (int i = 0; i < 6; ++i) {
     const ReportBook& b = kReportBooks[i];
     out.push_back(position(226 + i, b.page,
-                           {fullPicture("bg_report", "bg_report"), titleText("page_title", b.label, 48),
+                           {fullPicture("bg_report", "bg_report"), titleText("page_title", b.label(), 48).withFont("persian"),
                             Ctl::container("kar", {112, 130, 800, 600})}));
   }
   return out;
@@ -112,7 +135,7 @@ ScreenJson planetSymbols() {
     // still finds the book.
     const Book* book = findBookByPlanet(n);
     if (book)
-      planet.with(Ctl::label("name", {-240, 186, 480, 64}, std::string(bookTitle(*book)), 40)
+      planet.with(Ctl::label("name", {-240, 168, 480, 60}, std::string(bookTitle(*book)), 40)
                       .withFont("persian")
                       .withColor("#ffffff"));
     symbols[name] = planet.toJson();

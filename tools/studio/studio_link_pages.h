@@ -1,5 +1,6 @@
-// The four link pages of the panel server (friend, help, sokhan, about): small HTML
-// files without an extension, with our own neutral text.
+// The four link pages of the panel server (friend, help, sokhan, about), in Persian, right
+// to left: DIR/<name>/index.html, so any static server answers /panel/<name> with a page
+// typed by its extension.
 #pragma once
 #include <filesystem>
 #include <string>

@@ -13,11 +13,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "frontend/text_render.h"
+
 namespace kh::studio {
 
 namespace {
 
-constexpr const char* kLabelFont = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+// Labels are Persian (bidi ordered, letters joined), with Latin letters and digits from
+// the Latin font.
+constexpr const char* kLabelFont = "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf";
+constexpr const char* kLatinFont = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
 
 struct Rgb {
   float r, g, b;
@@ -128,7 +133,9 @@ bool drawLabel(SDL_Surface* surface, Canvas& c, const std::string& label, std::s
     error = std::string("cannot open ") + kLabelFont + ": " + TTF_GetError();
     return false;
   }
-  SDL_Surface* text = TTF_RenderUTF8_Blended(font, label.c_str(), SDL_Color{40, 40, 70, 255});
+  TTF_Font* latin = TTF_OpenFont(kLatinFont, std::max(8, c.h() / 12));
+  SDL_Surface* text = renderGlyphLine(font, latin, bidiVisualLine(label), SDL_Color{40, 40, 70, 255});
+  if (latin) TTF_CloseFont(latin);
   TTF_CloseFont(font);
   if (!text) {
     error = std::string("cannot draw the label: ") + TTF_GetError();

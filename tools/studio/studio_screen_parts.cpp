@@ -75,6 +75,7 @@ ScreenJson Ctl::toJson() const {
   if (size > 0) j["size"] = number(size);
   if (!color.empty()) j["color"] = color;
   if (!fill.empty()) j["fill"] = fill;
+  if (!align.empty()) j["align"] = align;
   if (play) j["play"] = true;
   if (!children.empty()) {
     ScreenJson list = ScreenJson::array();

@@ -30,6 +30,7 @@ struct Ctl {
   double size = 0;           // font size
   std::string color;         // "#rrggbb"
   std::string fill;          // "#aarrggbb"
+  std::string align;         // texts: "left", "right" (centred when empty); progress bars: "right" fills from the right
   bool play = false;         // a clip that plays on its own
   std::vector<Ctl> children;
 
@@ -43,6 +44,7 @@ struct Ctl {
   Ctl& withFont(std::string f) { font = std::move(f); return *this; }
   Ctl& withColor(std::string c) { color = std::move(c); return *this; }
   Ctl& withArt(std::string a) { art = std::move(a); return *this; }
+  Ctl& withAlign(std::string a) { align = std::move(a); return *this; }
   Ctl& with(Ctl child) { children.push_back(std::move(child)); return *this; }
 
   ScreenJson toJson() const;

@@ -183,8 +183,8 @@ TEST(SampleContent, BannersAreDistinctPicturesAndPagesExist) {
   }
   EXPECT_EQ(contents.size(), 3u) << "shipped and served banners must differ";
   for (const char* page : {"friend", "help", "sokhan", "about"}) {
-    const std::string html = readWhole(kRoot / "panel" / page);
-    EXPECT_NE(html.find("<html"), std::string::npos) << page;
+    const std::string html = readWhole(kRoot / "panel" / page / "index.html");
+    EXPECT_NE(html.find("<html lang=\"fa\" dir=\"rtl\">"), std::string::npos) << page;
     EXPECT_NE(html.find("</html>"), std::string::npos) << page;
   }
 }

@@ -281,6 +281,53 @@ TEST_F(LessonDownloadsTest, LeavingTheScreenDuringADownload) {
   EXPECT_TRUE(fs::is_directory(contentRoot("olum/f3")));
 }
 
+// A tile looks ready to open (its ready_<id> picture) exactly while its row is Present, from
+// the presence paths on every entry and from the row's switches while the pupil watches.
+TEST_F(LessonDownloadsTest, ATileLooksReadyExactlyWhileItsRowIsPresent) {
+  serveSample("/korvane/zir04/olum/f2.zip");
+  serveSample("/korvane/zir04/olum/f3.zip");
+  serve({"--fault", "/korvane/zir04/olum/f2.zip=delay:300", "--fault", "/korvane/zir04/olum/f3.zip=status:500",
+         "--fault", "/=delay:200"});
+  std::filesystem::create_directories(contentRoot("olum/f1"));
+  writeBytes(contentRoot("olum/sher/sh_olum2.kmv"), "movie");
+  makeApp();
+  auto ready = [&](int id) { return shown("ready_" + std::to_string(id)); };
+  enter("PLANET5");
+  EXPECT_TRUE(ready(411)) << "present on entry";
+  EXPECT_TRUE(ready(4116)) << "a poem row too";
+  EXPECT_FALSE(ready(412)) << "missing";
+  EXPECT_FALSE(ready(4115));
+  tap("dl_412");
+  EXPECT_FALSE(ready(412)) << "probing";
+  ASSERT_TRUE(until([&] { return shown("prog_412"); }));
+  EXPECT_FALSE(ready(412)) << "downloading";
+  // Entered again while it downloads: the row shows its download button and no ready look.
+  enter("maina");
+  enter("PLANET5");
+  EXPECT_TRUE(ready(411)) << "set again on the new entry";
+  EXPECT_TRUE(shown("dl_412"));
+  EXPECT_FALSE(ready(412));
+  settle();
+  EXPECT_TRUE(fs::is_directory(contentRoot("olum/f2")));
+  EXPECT_FALSE(ready(412)) << "its download button still stands until the next entry";
+  enter("PLANET5");
+  EXPECT_TRUE(ready(412));
+  // Seen from the tap to the end on one visit: ready once Present; a failure leaves it Missing.
+  tap("dl_413");
+  settle();
+  EXPECT_TRUE(shown("dl_413"));
+  EXPECT_FALSE(ready(413)) << "failed";
+  fs::remove_all(contentRoot("olum/f2"));
+  serveSample("/korvane/zir04/olum/f2.zip");
+  enter("PLANET5");
+  EXPECT_FALSE(ready(412));
+  tap("dl_412");
+  settle();
+  EXPECT_FALSE(shown("dl_412"));
+  EXPECT_FALSE(shown("prog_412"));
+  EXPECT_TRUE(ready(412)) << "present without leaving the screen";
+}
+
 TEST_F(LessonDownloadsTest, RefusesPackagePathsOutsideTheContentRoot) {
   serve();
   makeApp();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "frontend/renderer.h"
@@ -133,6 +135,11 @@ TEST_F(SmallStage, TextsProgressBarsPicturesAndClipFrames) {
   auto bar = filled("bar", ControlKind::Progress, 100, 400, 400, 30, 0xff00c000);
   bar->progressSource = progress;
   stage.root().addChild(bar);
+  // The same bar on a right-to-left screen fills from its right end.
+  auto rtl = filled("rtl", ControlKind::Progress, 100, 450, 400, 30, 0xff00c000);
+  rtl->align = "right";
+  rtl->progressSource = progress;
+  stage.root().addChild(rtl);
 
   auto image = std::make_shared<Image>();
   image->width = 2;
@@ -161,6 +168,10 @@ TEST_F(SmallStage, TextsProgressBarsPicturesAndClipFrames) {
   EXPECT_EQ(litPixels(0, 0, 1024, 95) + litPixels(0, 350, 1024, 395), 0) << "nothing outside the fields";
   EXPECT_EQ(rgb(off.pixel(150, 415)), 0x00c000u) << "the loaded half of the bar";
   EXPECT_NE(rgb(off.pixel(450, 415)), 0x00c000u) << "the missing half";
+  EXPECT_EQ(rgb(off.pixel(450, 465)), 0x00c000u) << "a bar aligned right: its loaded half is on the right";
+  EXPECT_EQ(rgb(off.pixel(301, 465)), 0x00c000u) << "up to its middle";
+  EXPECT_NE(rgb(off.pixel(298, 465)), 0x00c000u) << "and no further";
+  EXPECT_NE(rgb(off.pixel(150, 465)), 0x00c000u) << "its missing half is on the left";
   EXPECT_EQ(rgb(off.pixel(800, 450)), 0x2040ffu) << "a run-time picture";
 }
 
@@ -434,6 +445,12 @@ TEST_F(AppScreens, MainMenuWithPlanetsAndContentPanel) {
   test::Ink ink = inkOf(find("content_txt"));
   EXPECT_GT(ink.inside, 400) << "the panel's text is drawn in its field";
   EXPECT_EQ(ink.outside, 0) << "and nowhere else";
+  // The panel's bar, 40 % loaded, fills from its right end.
+  Rect bar = find("content_prog").stageBounds();
+  const int barY = int(bar.y + bar.h / 2);
+  std::uint32_t right = off->pixel(int(bar.x + bar.w * 0.8), barY), left = off->pixel(int(bar.x + bar.w * 0.2), barY);
+  EXPECT_GT(channel(right, 8), channel(right, 16) + 40) << "the loaded part, on the right, is green";
+  EXPECT_LT(channel(left, 8), channel(left, 16) + 40) << "the part still to come, on the left, is not";
 }
 
 TEST_F(AppScreens, MainMenuShowsTheArtOfEveryControlAtItsPlace) {
@@ -505,11 +522,62 @@ TEST_F(AppScreens, APressedMenuButtonAndPlanetLookPressed) {
   stage->pointerUp(512, 384);
 }
 
+TEST_F(AppScreens, NoStarOrSparkleOfAScreensSkyLiesUnderItsTexts) {
+  // The sky of a screen: the picture over the whole stage that everything else stands on.
+  std::map<std::string, Picture> skies;
+  int marksChecked = 0;
+  for (const auto& [n, spec] : doc->positions) {
+    arrive(n);
+    const Control* sky = nullptr;
+    for (const auto& c : stage->root().children())
+      if (c->kind() == ControlKind::Picture && c->art.rfind("bg_", 0) == 0 && c->x == 0 && c->y == 0 &&
+          c->width == doc->width && c->height == doc->height)
+        sky = c.get();
+    if (!sky) continue;
+    if (!skies.count(sky->art)) skies[sky->art] = artPicture(*doc, kAssets, sky->art);
+    const Picture& art = skies[sky->art];
+    ASSERT_EQ(art.w, int(doc->width)) << sky->art;
+    // Texts (also those that get theirs later, as the message box's) and framed pictures
+    // (the carousel's dots, star badges); on the main menu also each planet's name in the
+    // middle of the stage.
+    std::vector<std::pair<std::string, Rect>> marks;
+    std::function<void(const Control&)> collect = [&](const Control& c) {
+      if (c.kind() == ControlKind::Text || c.kind() == ControlKind::Clip) marks.emplace_back(c.name(), c.stageBounds());
+      for (const auto& ch : c.children()) collect(*ch);
+    };
+    collect(stage->root());
+    std::shared_ptr<Control> strip;
+    if (spec.label == "maina")
+      for (int planet = 1; planet <= 8; ++planet) {
+        if (strip) stage->removeFromDisplay(strip.get());
+        strip = planetStrip(doc->width * (planet - 1));
+        marks.emplace_back("name of planet " + std::to_string(planet),
+                           strip->child("PLANET" + std::to_string(planet) + ".name")->stageBounds());
+      }
+    if (strip) stage->removeFromDisplay(strip.get());
+    for (const auto& [name, r] : marks) {
+      int bright = 0;
+      for (int y = std::max(0, int(r.y)); y < std::min(art.h, int(r.y + r.h)); ++y)
+        for (int x = std::max(0, int(r.x)); x < std::min(art.w, int(r.x + r.w)); ++x) {
+          std::uint32_t p = art.at(x, y);
+          if (std::min({channel(p, 16), channel(p, 8), channel(p, 0)}) >= 200) ++bright;
+        }
+      EXPECT_EQ(bright, 0) << sky->art << " under " << name << " at position " << n;
+      ++marksChecked;
+    }
+  }
+  EXPECT_GT(marksChecked, 200);
+  EXPECT_TRUE(skies.count("bg_menu") && skies.count("bg_start") && skies.count("bg_book5"));
+}
+
 TEST_F(AppScreens, BookScreenWithALessonDownloading) {
   arrive(86);
   ASSERT_EQ(stage->root().children().front()->name(), "bg_book");
   for (const auto& c : stage->root().children())
     if (c->name().rfind("dl_", 0) == 0) c->visible = true;
+  // Lesson 1 present (its tile looks ready), lesson 2 downloading, the others missing.
+  find("dl_411").visible = false;
+  find("ready_411").visible = true;
   find("dl_412").visible = false;
   find("prog_412").visible = true;
   auto progress = std::make_shared<TransferProgress>();
@@ -518,25 +586,43 @@ TEST_F(AppScreens, BookScreenWithALessonDownloading) {
   find("prog_412").child("prog")->progressSource = progress;
   shoot("screen_book5.png");
   Rect bar = find("prog_412").stageBounds();
-  std::uint32_t loaded = off->pixel(int(bar.x + bar.w * 0.25), int(bar.y + bar.h / 2));
-  std::uint32_t missing = off->pixel(int(bar.x + bar.w * 0.75), int(bar.y + bar.h / 2));
+  std::uint32_t loaded = off->pixel(int(bar.x + bar.w * 0.75), int(bar.y + bar.h / 2));
+  std::uint32_t missing = off->pixel(int(bar.x + bar.w * 0.25), int(bar.y + bar.h / 2));
   EXPECT_GT(channel(loaded, 8), channel(loaded, 16) + 40) << "the loaded part is green";
   EXPECT_NE(rgb(loaded), rgb(missing));
-  // Half full: the fill's colour runs from the bar's left end to its middle, no further.
+  // Half full, read from the right: the fill's colour runs from the bar's right end to its
+  // middle, no further.
   Picture drawn = snapshot(*off);
-  int y = int(bar.y + bar.h / 2), lastFilled = -1;
-  for (int x = int(bar.x); x < int(bar.x + bar.w); ++x)
-    if (test::near(drawn.at(x, y), loaded, 40)) lastFilled = x;
-  EXPECT_NEAR(lastFilled - bar.x, bar.w / 2, 4) << "the fill ends half-way along the bar";
+  int y = int(bar.y + bar.h / 2), firstFilled = -1;
+  for (int x = int(bar.x + bar.w) - 1; x >= int(bar.x); --x)
+    if (test::near(drawn.at(x, y), loaded, 40)) firstFilled = x;
+  EXPECT_NEAR(bar.x + bar.w - firstFilled, bar.w / 2, 4) << "the fill ends half-way along the bar";
   EXPECT_GT(artShare("back", drawn), 0.97) << "the back control";
-  EXPECT_GT(artShare("dl_411", drawn), 0.97) << "a download control";
+  EXPECT_GT(artShare("dl_413", drawn), 0.97) << "a download control";
   EXPECT_GT(artShare("o_f3", drawn), 0.6) << "a lesson tile around its label";
+  EXPECT_GT(artShare("ready_411", drawn), 0.6) << "the present lesson's tile looks ready to open";
   for (const char* field : {"book_title", "o_f1.label", "o_f5.label"}) {
     Control* f = field == std::string("book_title") ? &find(field) : stage->root().child(field);
     ASSERT_NE(f, nullptr) << field;
     test::Ink ink = inkOf(*f);
     EXPECT_GT(ink.inside, 150) << field << ": its text is drawn in its box";
     EXPECT_EQ(ink.outside, 0) << field << ": and nowhere else";
+  }
+  // The ready look is its own picture: the tiles of missing and downloading lessons do not
+  // show it, and no tile shows a gold star (a grade the pupil has not earned).
+  Picture ready = artPicture(*doc, kAssets, "tile_ready");
+  Rect whole{0, 0, doc->width, doc->height};
+  for (const char* tile : {"o_f2", "o_f3"})
+    EXPECT_LT(artSeen(drawn, ready, find(tile).stageBounds(), whole).share(), 0.3) << tile;
+  for (int n = 1; n <= 13; ++n) {
+    Rect t = find("o_f" + std::to_string(n)).stageBounds();
+    int gold = 0;
+    for (int ty = int(t.y); ty < int(t.y + t.h); ++ty)
+      for (int tx = int(t.x); tx < int(t.x + t.w); ++tx) {
+        std::uint32_t p = drawn.at(tx, ty);
+        if (channel(p, 16) > 200 && channel(p, 8) > 140 && channel(p, 0) < 100) ++gold;
+      }
+    EXPECT_EQ(gold, 0) << "a gold star on o_f" << n;
   }
   find("msg_box").visible = true;
   find("msg_txt").text = glyphBytes("!I‰i");

@@ -143,7 +143,8 @@ TEST_P(ProxyFromTheEnvironment, CarriesOtherHostsButNeverLoopback) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variables, ProxyFromTheEnvironment,
-                         ::testing::Values("https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"));
+                         ::testing::Values("https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"),
+                         [](const ::testing::TestParamInfo<const char*>& variable) { return std::string(variable.param); });
 
 }  // namespace
 }  // namespace kh::test
