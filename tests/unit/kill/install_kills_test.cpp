@@ -179,6 +179,8 @@ TEST_P(RandomKill, RestartKeepsEveryLessonWholeAndDownloadsAgain) {
   auto calls = callsBetween(*c.run, c.from, c.to, why, skipped);
   if (skipped) GTEST_SKIP() << why;
   ASSERT_TRUE(calls) << why;
+  if (std::getenv("KAHKESHAN_KILL_LIST"))
+    for (const FileCall& f : *calls) std::printf("  %s %s %s\n", fileCallOpName(f.op), f.path.c_str(), f.path2.c_str());
   std::mt19937_64 rng(killSeed() + static_cast<std::uint64_t>(c.index));
   const std::size_t index = std::uniform_int_distribution<std::size_t>(0, calls->size() - 1)(rng);
   const bool after = std::uniform_int_distribution<int>(0, 1)(rng) == 1;

@@ -6,7 +6,7 @@
 // started again on the same storage and the test checks what a pupil is promised.
 //
 // Random points come from one seed per test process, printed at the start; setting
-// KAHKESHAN_KILL_SEED to it repeats them.
+// KAHKESHAN_KILL_SEED to it repeats them; KAHKESHAN_KILL_LIST=1 prints the calls they are drawn from.
 #pragma once
 #include <gtest/gtest.h>
 
