@@ -12,8 +12,8 @@ AppShell::AppShell(Platform& platform)
       contentRoot_(platform.paths.storage),
       content_(platform, *this, contentRoot_, lessonIds_),
       player_(platform, *this),
-      grading_(platform, player_, store_),
-      lessonScreens_(platform, grading_, store_),
+      grading_(platform, player_, store_, *this),
+      lessonScreens_(platform, player_, store_),
       report_(platform, *this),
       startup_(platform, store_),
       menu_(platform, *this, store_, startup_, report_, menuContent()) {
@@ -30,9 +30,11 @@ void AppShell::bindSetups() {
   t.setSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
   t.setSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
   content_.bindSetups(t);
-  // Book screens, lesson screens and their later pages, and the report card bind their
-  // back control; their own behaviour is added by their subsystems. A position without a
-  // label of its own belongs to the screen of the nearest label before it.
+  // After the book screens': the olum book screen's set-up gains the poem taps.
+  lessonScreens_.bindSetups(t, content_.books());
+  // The report card and any other screen still without a set-up bind their back control;
+  // their own behaviour is added by their subsystems. A position without a label of its
+  // own belongs to the screen of the nearest label before it.
   std::string label;
   for (int n = 1; n <= t.totalPositions(); ++n) {
     if (!t.labelAt(n).empty()) label = t.labelAt(n);
@@ -50,6 +52,8 @@ void AppShell::registerHandlers() {
   h.add("exitApp", [this] { exitApp(); });
   store_.registerHandlers(h);
   player_.registerHandlers(h);
+  grading_.registerHandlers(h);
+  lessonScreens_.registerHandlers(h);
   startup_.registerHandlers(h);
   content_.registerHandlers(h);
   menu_.registerHandlers(h);

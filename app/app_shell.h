@@ -61,6 +61,7 @@ class AppShell : public ShellCalls {
   MainMenu& mainMenu() { return menu_; }
   Player& player() { return player_; }
   Grading& grading() { return grading_; }
+  LessonScreens& lessonScreens() { return lessonScreens_; }
   ContentSubsystem& content() { return content_; }
 
  private:
@@ -68,7 +69,7 @@ class AppShell : public ShellCalls {
   void registerHandlers();
   // Position 2: the shared objects, made once per run in this order.
   void setupPosition2();
-  // Book screens, lesson screens and the report card: their back control.
+  // The report card (and any screen still without a set-up): its back control.
   void setupBackOnly();
   std::vector<const FieldSource*> fieldSources() const;
   MainMenu::Content menuContent();

@@ -1,9 +1,11 @@
 #include "lessons/item_table.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
 #include "content/catalogue.h"
+#include "lessons/page_buttons.h"
 
 namespace kh {
 
@@ -80,10 +82,6 @@ std::string movieFolder(const Lesson& l) {
   return root;
 }
 
-std::string pageLabel(const std::string& label, int page) {
-  return page == 1 ? label : label + "_" + std::to_string(page);
-}
-
 void addLesson(const Lesson& l, std::vector<Item>& out) {
   const std::string folder = movieFolder(l);
   auto add = [&](std::string name, ItemKind kind, std::string label, int page, std::string testId, bool seek,
@@ -116,7 +114,7 @@ void addLesson(const Lesson& l, std::vector<Item>& out) {
   for (int k = 1; k <= c.exercises; ++k) {
     const int page = riazi ? riaziPage(l.number, k) : 1;
     std::string name = stem + "i" + std::to_string(k);
-    add(name, ItemKind::Exercise, pageLabel(label, page), page, name, false, stem + "s" + std::to_string(k));
+    add(name, ItemKind::Exercise, lessonPageLabel(label, page), page, name, false, stem + "s" + std::to_string(k));
   }
   for (int k = 1; k <= c.az; ++k) {
     std::string name = stem + "az" + std::to_string(k);
@@ -163,6 +161,16 @@ std::vector<const Item*> itemsOfLesson(const Lesson& lesson) {
   std::vector<const Item*> out;
   for (const Item& i : items())
     if (i.lesson == &lesson) out.push_back(&i);
+  return out;
+}
+
+std::vector<std::string> pageLabelsOf(const Lesson& lesson) {
+  const auto label = lesson.screenLabel();
+  if (!label) return {};
+  int pages = 1;
+  for (const Item* i : itemsOfLesson(lesson)) pages = std::max(pages, i->page);
+  std::vector<std::string> out;
+  for (int page = 1; page <= pages; ++page) out.push_back(lessonPageLabel(*label, page));
   return out;
 }
 

@@ -38,6 +38,9 @@ const Item* findItem(std::string_view name);
 std::vector<const Item*> itemsOnScreen(std::string_view screenLabel);
 // Items of one lesson, every page.
 std::vector<const Item*> itemsOfLesson(const Lesson& lesson);
+// The page labels of a lesson's screen, page 1 first ("p6_5", "p6_5_2", "p6_5_3"); none
+// for a poem, which has no lesson screen.
+std::vector<std::string> pageLabelsOf(const Lesson& lesson);
 // True when a grade can be stored under this test id (an exercise or az item).
 bool isTestId(std::string_view testId);
 

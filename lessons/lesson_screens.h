@@ -1,11 +1,21 @@
-// The lesson screens and their items. For now it answers for the score slots of every
-// test id of the item table (a slot that no row has filled is known and unset).
+// The lesson screens and their items. Every entry of a lesson page (from its book screen,
+// from a page button, back from the player) sets each badge of the page to the star
+// position of its exercise's score slot, binds every item's tap to its own handler, the
+// back control to the back rule and, on riazi pages, the page buttons. One handler per
+// item (`<item>_Clicked`) opens the item's movie in the player; the three olum poems are
+// bound on every entry of their book screen, after its lesson tiles, and open only when
+// their movie is on the device. Nothing is kept between visits but the bindings'
+// tables, which come from the built-in item table.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "lessons/grading.h"
+#include "content/book_screens.h"
+#include "lessons/item_table.h"
+#include "lessons/page_buttons.h"
+#include "lessons/player.h"
 #include "platform/base/field_source.h"
 #include "store/score_store.h"
 
@@ -13,17 +23,38 @@ namespace kh {
 
 class LessonScreens : public FieldSource {
  public:
-  LessonScreens(Platform& platform, Grading& grading, ScoreStore& store)
-      : p_(platform), grading_(grading), store_(store) {}
+  LessonScreens(Platform& platform, Player& player, ScoreStore& store);
 
+  // The set-up of every lesson page's position, and the poem taps added to the olum book
+  // screen's set-up (after the book screen's own).
+  void bindSetups(Timeline& timeline, BookScreens& books);
+  // Set-up of one page, by its label ("p5_2", "p6_5_2").
+  void setupLessonPage(const std::string& pageLabel);
+  // The olum book screen: each poem tile's tap to its handler.
+  void bindPoemTaps();
+
+  // An item's tap: its movie in the player, with its test id and seek-bar flag.
+  void itemTapped(const Item& item);
+  // A poem's tap: opens the poem only when its movie is in app storage.
+  void poemTapped(const Item& item);
+  // A page button: one position forward or back.
+  void pageStep(const PageButton& button);
+
+  void registerHandlers(HandlerRegistry& handlers);
   // "<test id>v" for every exercise and az item: its latest score, or "" while unset.
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;
 
  private:
+  struct Page {
+    std::vector<const Item*> items;
+    std::vector<const PageButton*> buttons;
+  };
+
   Platform& p_;
-  Grading& grading_;
+  Player& player_;
   ScoreStore& store_;
+  std::map<std::string, Page> pages_;  // by page label
 };
 
 }  // namespace kh

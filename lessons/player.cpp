@@ -23,7 +23,6 @@ void Player::createRewardLoader() {
   if (rewardLoader_) return;
   loadert_ = Control::make("loadert", ControlKind::Movie);
   rewardLoader_ = std::make_unique<MovieLoader>(p_.loop, p_.stage, *p_.sound, p_.log, loadert_, static_cast<MovieHost*>(this));
-  tashvighbytes_.clear();
 }
 
 void Player::createMovieLoader() {
@@ -50,7 +49,13 @@ std::optional<std::filesystem::path> Player::findMovie(const std::string& movieP
   return std::nullopt;
 }
 
+void Player::endOpening() {
+  if (openingEnded_) openingEnded_();
+}
+
 void Player::loadmovie(const std::string& moviePath, const std::string& testId, bool seekBar) {
+  endOpening();
+  ++opening_;
   backmenu_ = shell_.currentLabel();
   shell_.tarnsationfxto("loader");
   moviePath_ = moviePath;
@@ -177,6 +182,7 @@ void Player::removeNotice() {
 }
 
 void Player::playerTeardown() {
+  endOpening();
   clock_.stop();
   Stage& s = p_.stage;
   if (loadert_ && s.onDisplay(loadert_.get())) {
@@ -197,6 +203,7 @@ void Player::playerTeardown() {
 }
 
 void Player::homeTeardown() {
+  endOpening();
   clock_.stop();
   Stage& s = p_.stage;
   if (Control* pnl = panel()) s.removeFromDisplay(pnl);
@@ -249,6 +256,7 @@ std::optional<std::string> Player::field(const std::string& name) const {
   if (name == "seekbarflag") return std::string(seekbarflag_ ? "true" : "false");
   if (name == "moviePath") return moviePath_;
   if (name == "updnbt") return std::to_string(toggleState_);
+  if (name == "opening") return std::to_string(opening_);
   if (name == "currentFrame")
     return movieLoader_ && movieLoader_->loaded() ? std::to_string(movieLoader_->currentFrame()) : std::string();
   if (name == "totalFrames")
@@ -257,7 +265,7 @@ std::optional<std::string> Player::field(const std::string& name) const {
 }
 
 void Player::fieldNames(std::vector<std::string>& out) const {
-  for (const char* n : {"backmenu", "testid", "seekbarflag", "moviePath", "updnbt", "currentFrame", "totalFrames"})
+  for (const char* n : {"backmenu", "testid", "seekbarflag", "moviePath", "updnbt", "opening", "currentFrame", "totalFrames"})
     out.emplace_back(n);
   clock_.fieldNames(out);
 }

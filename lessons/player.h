@@ -1,11 +1,12 @@
 // The movie player: the screen "loader" with the movie, its control panel (seek bar, pause,
 // play, the panel toggle, a back control) and the shared back control, returning to the
 // screen the movie was opened from. It owns the movie loader and its buffer, the reward
-// loader and its buffer (the reward is shown by the player over the exercise), the return
-// screen `backmenu`, the open movie's test id and seek-bar flag, the panel toggle's kept
-// state and the exercise clock. Both teardowns are here.
+// loader (grading shows the reward in it, over the exercise; both teardowns take it away),
+// the return screen `backmenu`, the open movie's test id and seek-bar flag, the panel
+// toggle's kept state and the exercise clock. Both teardowns are here.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,12 +35,13 @@ class Player : public FieldSource, private MovieHost {
   static constexpr double kMovieY = 0;
 
   using EvaluateHandler = std::function<void(const std::array<double, 8>&)>;
+  using OpeningEndedHandler = std::function<void()>;
 
   Player(Platform& platform, ShellCalls& shell);
   ~Player() override;
 
-  // Start-up: the reward loader and its buffer, then (later in the same set-up) the movie
-  // loader and its buffer; each made once per run.
+  // Start-up: the reward loader, then (later in the same set-up) the movie loader and its
+  // buffer; each made once per run.
   void createRewardLoader();
   void createMovieLoader();
 
@@ -62,6 +64,11 @@ class Player : public FieldSource, private MovieHost {
   std::optional<std::filesystem::path> findMovie(const std::string& moviePath) const;
   // Where the exercise movie's call of evaluate goes (grading).
   void setEvaluateHandler(EvaluateHandler handler) { evaluate_ = std::move(handler); }
+  // Called when an opening ends: at either teardown, and when another movie is opened.
+  // Grading cancels what it still has pending for the opening (the reward's return).
+  void setOpeningEndedHandler(OpeningEndedHandler handler) { openingEnded_ = std::move(handler); }
+  // Counts the movies opened in this run; each loadmovie is a new opening.
+  std::uint64_t opening() const { return opening_; }
 
   ExerciseClock& clock() { return clock_; }
   const std::string& backmenu() const { return backmenu_; }
@@ -88,6 +95,7 @@ class Player : public FieldSource, private MovieHost {
   void endSeek();
   // Puts the panel, then the shared back control, on top of the display.
   void raiseControls();
+  void endOpening();
   void showNotice(const std::string& text);
   void removeNotice();
   Control* panel() const;
@@ -101,7 +109,6 @@ class Player : public FieldSource, private MovieHost {
   std::string moviebytes_;
   std::shared_ptr<Control> loadert_;
   std::unique_ptr<MovieLoader> rewardLoader_;
-  std::string tashvighbytes_;
   std::shared_ptr<Control> notice_;
   std::string backmenu_;
   std::string moviePath_;
@@ -109,6 +116,8 @@ class Player : public FieldSource, private MovieHost {
   bool seekbarflag_ = false;
   int toggleState_ = 1;  // updnbt's state, kept across movies and visits
   EvaluateHandler evaluate_;
+  OpeningEndedHandler openingEnded_;
+  std::uint64_t opening_ = 0;
 };
 
 }  // namespace kh

@@ -46,6 +46,11 @@ bool Settings::set(const std::string& name, const std::string& value) {
     auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
     if (ec != std::errc() || p != value.data() + value.size() || v < 1 || v > 240) return false;
     fps = v;
+  } else if (name == "random_seed") {
+    std::uint32_t v = 0;
+    auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+    if (ec != std::errc() || p != value.data() + value.size()) return false;
+    random_seed = v;
   } else {
     return false;
   }

@@ -2,6 +2,8 @@
 // frame rate and removable-storage roots. Defaults are compiled in; the scenario runner
 // and tests may override single values for servers on a chosen port.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ struct Settings {
   std::string movie_ext;
   int fps = 30;
   std::vector<std::string> removable_roots;
+  // Seeds the app's random choices (the reward movie), so a test sees the same choices on
+  // every run; unset, each run seeds from the system's entropy.
+  std::optional<std::uint32_t> random_seed;
 
   static Settings defaults();
   // Sets one value by its setting name; returns false for an unknown name or bad value.

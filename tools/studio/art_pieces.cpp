@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tools/studio/art_lesson_pieces.h"
+
 namespace kh::art {
 
 namespace {
@@ -346,6 +348,7 @@ bool defaultArtSize(const std::string& key, int& w, int& h) {
 void paintArt(const std::string& key, Canvas& c) { paintArt(key, c, {}); }
 
 void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepClear) {
+  if (paintLessonArt(key, c)) return;
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   float cx = w / 2, cy = h / 2, s = std::min(w, h);
   std::string base = key.substr(0, key.find('#'));

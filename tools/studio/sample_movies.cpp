@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <vector>
 
 #include "tools/studio/movie_compiler.h"
 #include "content/catalogue.h"
+#include "lessons/item_table.h"
+#include "tools/studio/studio_item_titles.h"
 #include "tools/studio/sample_media.h"
 
 namespace kh::studio {
@@ -65,54 +66,6 @@ json starPolygon(double outer, double inner, int points) {
   return pts;
 }
 
-// Persian digits for a number.
-std::string persianNumber(int n) {
-  std::string digits = std::to_string(n), out;
-  for (char c : digits) {
-    // U+06F0 + digit, as UTF-8: DB B0 .. DB B9.
-    out += '\xdb';
-    out += static_cast<char>(0xb0 + (c - '0'));
-  }
-  return out;
-}
-
-struct ItemName {
-  std::string prefix;  // item prefix of the book, or the whole name for named items
-  int lesson = 0;
-  enum Kind { Animation, Exercise, Az, Poem } kind = Animation;
-  int index = 1;
-};
-
-ItemName parseName(const std::string& name) {
-  ItemName n;
-  std::smatch m;
-  if (std::regex_match(name, m, std::regex(R"(sh_olum(\d+))"))) {
-    n.prefix = "sh_olum";
-    n.kind = ItemName::Poem;
-    n.index = std::stoi(m[1]);
-    return n;
-  }
-  if (std::regex_match(name, m, std::regex(R"(([a-z]+)_f(\d+)_(a|i|az)(\d+))"))) {
-    n.prefix = m[1];
-    n.lesson = std::stoi(m[2]);
-    n.kind = m[3] == "a" ? ItemName::Animation : m[3] == "i" ? ItemName::Exercise : ItemName::Az;
-    n.index = std::stoi(m[4]);
-    return n;
-  }
-  // vozu_a1, namaz_s_a2 ...: animations of the qoran book.
-  n.prefix = name.substr(0, name.find('_'));
-  if (std::regex_match(name, m, std::regex(R"(.*_a(\d+))"))) n.index = std::stoi(m[1]);
-  return n;
-}
-
-std::string bookTitle(const ItemName& n) {
-  const std::string& p = n.prefix;
-  const std::string prefix = p == "vozu" || p == "namaz" ? "q" : p == "sh_olum" ? "o" : p;
-  for (const Book& b : books())
-    if (b.itemPrefix == prefix) return std::string(kh::bookTitle(b));
-  return "کهکشان";
-}
-
 // Builds a source step by step.
 class Source {
  public:
@@ -160,12 +113,17 @@ json key(int frame, double x, double y, json extra = json::object()) {
   return k;
 }
 
-// Titles: the item's name in Latin and its book and lesson in Persian.
-void titles(Source& s, const std::string& name, const ItemName& n, const Palette& p, int last) {
+// Titles, in Persian: the item as its lesson page names it ("تمرین ۱") over its book and
+// lesson ("علوم - درس ۲"); a poem under its book's name.
+void titles(Source& s, const std::string& name, const Palette& p, int last) {
+  const Item* item = findItem(name);
+  std::string title = "کهکشان", sub;
+  if (item) {
+    title = itemTitle(*item);
+    sub = item->kind == ItemKind::Poem ? std::string(bookTitle(*item->lesson->book)) : lessonTitle(*item->lesson);
+  }
   s.shape("panel", {{"rect", {-330, -70, 660, 140}}, {"fill", hexColor(0xffffff, 0.75)}});
-  s.shape("title", {{"text", name}, {"box", {-320, -62, 640, 64}}, {"size", 52}, {"color", hexColor(p.text)}});
-  std::string sub = bookTitle(n);
-  if (n.lesson) sub += " - درس " + persianNumber(n.lesson);
+  s.shape("title", {{"text", title}, {"box", {-320, -62, 640, 64}}, {"size", 52}, {"color", hexColor(p.text)}});
   s.shape("subtitle", {{"text", sub}, {"box", {-320, 4, 640, 56}}, {"size", 38}, {"color", hexColor(p.colors[0])}});
   json in = json::array({key(1, 400, -80, {{"tween", true}}), key(12, 400, 86)});
   s.layer("panel", in, last);
@@ -209,17 +167,17 @@ void ground(Source& s, const Palette& p, int last) {
   s.layer("ground", json::array({key(1, 0, 470)}), last);
 }
 
-SampleMovie animation(const std::string& name, const ItemName& n, std::uint32_t seed) {
+SampleMovie animation(const std::string& name, bool poem, std::uint32_t seed) {
   SampleMovie out;
   Rng rng(seed);
   const Palette& p = kPalettes[seed % 8];
-  const int frames = n.kind == ItemName::Poem ? 150 : 120;
+  const int frames = poem ? 150 : 120;
   Source s(frames, p.sky);
   s.sound("intro", introTone(seed), out);
   ground(s, p, frames);
   movers(s, rng, p, 4 + rng.pick(3), frames, 190, 440, "m");
-  titles(s, name, n, p, frames);
-  if (n.kind == ItemName::Poem) {
+  titles(s, name, p, frames);
+  if (poem) {
     s.picture("star", starBadgePng(48, p.colors[1]), out);
     s.shape("badge", {{"picture", "star"}, {"box", {-24, -24, 48, 48}}});
     s.layer("badge", json::array({key(1, 80, 540, {{"tween", true}}), key(75, 720, 540, {{"rotation", 360}, {"tween", true}}),
@@ -232,7 +190,7 @@ SampleMovie animation(const std::string& name, const ItemName& n, std::uint32_t 
 }
 
 // The answer boxes show a circle, a square or a triangle; the question asks for one.
-SampleMovie exercise(const std::string& name, const ItemName& n, std::uint32_t seed) {
+SampleMovie exercise(const std::string& name, std::uint32_t seed) {
   SampleMovie out;
   Rng rng(seed);
   const Palette& p = kPalettes[(seed >> 3) % 8];
@@ -246,7 +204,7 @@ SampleMovie exercise(const std::string& name, const ItemName& n, std::uint32_t s
   s.sound("wrong", wrongBuzz(), out);
   ground(s, p, frames);
   movers(s, rng, p, 2 + rng.pick(2), frames, 470, 560, "m");
-  titles(s, name, n, p, frames);
+  titles(s, name, p, frames);
 
   const char* kAsk[] = {"دایره را پیدا کن", "مربع را پیدا کن", "مثلث را پیدا کن"};  // find the circle / square / triangle
   int answers = 2 + static_cast<int>(seed % 2);
@@ -316,10 +274,11 @@ SampleMovie exercise(const std::string& name, const ItemName& n, std::uint32_t s
 }  // namespace
 
 SampleMovie itemMovie(const std::string& name) {
-  ItemName n = parseName(name);
+  const Item* item = findItem(name);
+  const ItemKind kind = item ? item->kind : ItemKind::Animation;
   std::uint32_t seed = nameHash(name);
-  if (n.kind == ItemName::Exercise || n.kind == ItemName::Az) return exercise(name, n, seed);
-  return animation(name, n, seed);
+  if (kind == ItemKind::Exercise || kind == ItemKind::Az) return exercise(name, seed);
+  return animation(name, kind == ItemKind::Poem, seed);
 }
 
 SampleMovie rewardMovie(int n) {
@@ -418,7 +377,8 @@ SampleMovie rewardMovie(int n) {
       break;
     }
   }
-  static const char* kWords[] = {"آفرین!", "عالی!", "احسنت!", "Great!", "Super!", "Well done!"};
+  // Praise in the pupil's own language.
+  static const char* kWords[] = {"آفرین!", "عالی!", "احسنت!", "بسیار خوب!", "تو موفق شدی!", "باریک‌الله!"};
   std::uint32_t ink = style == 1 || style == 3 ? 0xffffff : p.text;
   s.shape("word", {{"text", kWords[n % 6]}, {"box", {-300, -50, 600, 100}}, {"size", 80}, {"color", hexColor(ink)}});
   s.layer("word", json::array({key(1, 400, 300, {{"scale", 0.1}, {"tween", true}}), key(25, 400, 300, {{"scale", 1.15}, {"tween", true}}),

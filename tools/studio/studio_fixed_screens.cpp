@@ -1,5 +1,6 @@
 // Layouts of the fixed screens: start, intro, main menu (with the content panel of the
-// start-up packages), the movie player, the report card and its pages, and the planets.
+// start-up packages), the report card and its pages, and the planets. The movie player's
+// screen has a file of its own (studio_player_screen.cpp).
 #include "tools/studio/studio_screens.h"
 
 #include "content/catalogue.h"
@@ -82,21 +83,6 @@ std::vector<ScreenJson> startAndMenuPositions() {
                           Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
                           Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), carouselDots(), panel}));
   return out;
-}
-
-ScreenJson playerPosition() {
-  Ctl seek = Ctl::container("prog_mc", {50, 30, 722.1, 20}).withArt("seek_track");
-  seek.with(Ctl::button("drag", {0, -10, 40, 40}, "seek_knob"));
-  Ctl toggle = Ctl::button("updnbt", {720, 80, 80, 80}, "updnbt");
-  toggle.kind = "toggle";
-  toggle.frames = 2;
-  Ctl panel = Ctl::container("panel_mc", {100, 540.8, 824, 200}).withArt("panel_mc");
-  panel.with(seek)
-      .with(Ctl::button("ps_bt", {300, 80, 80, 80}, "ps_bt"))
-      .with(Ctl::button("ply_bt", {420, 80, 80, 80}, "ply_bt"))
-      .with(toggle)
-      .with(Ctl::button("back", {20, 80, 80, 80}, "back"));
-  return position(224, "loader", {fullPicture("bg_player", "bg_player"), panel, backButton()});
 }
 
 std::vector<ScreenJson> reportPositions() {

@@ -1,6 +1,6 @@
-// The movies each lesson package holds, by item name (without the movie extension), as the
-// lesson screens open them: animations a<k>, exercises i<k>, az items az<k>, plus the named
-// qoran lessons and the single movies. Used to fill the sample packages.
+// The movies each lesson package holds, by item name (without the movie extension): the
+// lesson's items in the item table's order (animations, exercises, az items; the named
+// qoran lessons' and the single movies). Used to fill the sample packages.
 #pragma once
 #include <string>
 #include <vector>

@@ -52,6 +52,17 @@ void expectMovie(const std::string& entryName, const std::string& bytes, std::se
     EXPECT_EQ(movie->evaluateCalls(), 0) << entryName;
   }
   EXPECT_TRUE(seen.insert(bytes).second) << entryName << " is the same file as another movie";
+  // A lesson movie speaks Persian to the pupil: its title names the item, its book and its
+  // lesson, and no text shows an internal name such as "o_f2_i1".
+  if (stem.rfind("tashvigh/", 0) == 0 || stem.rfind("tizer/", 0) == 0) return;
+  std::string texts;
+  for (const auto& shape : movie->shapes) texts += shape.text + "\n";
+  EXPECT_EQ(texts.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_"), std::string::npos)
+      << entryName << " shows a Latin text:\n" << texts;
+  if (stem == "f2/o_f2_i1") {
+    EXPECT_NE(texts.find("تمرین ۱\n"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("علوم - درس ۲\n"), std::string::npos) << texts;
+  }
 }
 
 }  // namespace

@@ -3,48 +3,12 @@
 // goes through the one re-used loader and its buffer is emptied.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "app/app_shell.h"
-#include "app/scenario/scenario_runner.h"
-#include "platform/archive/zip_install.h"
-#include "support/temp_dir.h"
+#include "lesson_rig.h"
 
 namespace kh {
 namespace {
 
-namespace fs = std::filesystem;
-
-const fs::path kContent = fs::path(KAHKESHAN_SAMPLE_CONTENT) / "korvane/zir04";
-
-struct PlayerRig {
-  test::TempDir storage{"kh-player"};
-  std::ostringstream out;
-  std::unique_ptr<ScenarioRunner> runner;
-
-  PlayerRig() {
-    install("olum/f2.zip", "norvik/zir04/olum");
-    install("tashvigh.zip", "norvik/zir04");
-    ScenarioOptions o;
-    o.paths = AppPaths{KAHKESHAN_APPDIR, storage.path()};
-    o.settings = {{"content_server", "https://127.0.0.1:9"}, {"panel_server", "https://127.0.0.1:9"}};
-    o.out = &out;
-    runner = std::make_unique<ScenarioRunner>(o);
-    EXPECT_EQ(run("start\nsettle\ntick\nsettle\ntick 82\nexpect screen maina\ngoto p5_2\n"), 0) << out.str();
-  }
-  void install(const std::string& zip, const std::string& into) {
-    ZipInstallJob job(kContent / zip, storage / into);
-    ASSERT_TRUE(job.run().ok) << zip << ": " << job.result().error.reason;
-  }
-  int run(const std::string& script) { return runner->runText(script); }
-  AppShell& app() { return *runner->app(); }
-  Platform& platform() { return *runner->platform(); }
-  std::size_t logCount(const std::string& text) {
-    std::size_t n = 0;
-    for (const auto& l : platform().log.lines()) n += l.find(text) != std::string::npos;
-    return n;
-  }
-};
+using PlayerRig = test::LessonRig;
 
 TEST(Player, ExactlyOneAnswerAreaOfAnExerciseLeadsToEvaluate) {
   PlayerRig rig;

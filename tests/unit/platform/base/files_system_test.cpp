@@ -72,6 +72,11 @@ TEST(Settings, KnownNamesOnlyAndCheckedNumbers) {
   EXPECT_FALSE(s.set("fps", "30x"));
   EXPECT_FALSE(s.set("password", "x"));
   EXPECT_EQ(Settings::defaults().removable_roots.size(), 4u);
+  EXPECT_FALSE(s.random_seed) << "unset by default: every run seeds anew";
+  EXPECT_TRUE(s.set("random_seed", "42"));
+  EXPECT_EQ(s.random_seed, 42u);
+  EXPECT_FALSE(s.set("random_seed", "-1"));
+  EXPECT_FALSE(s.set("random_seed", "7 "));
 }
 
 TEST(ScenarioScript, WordsQuotesAndByteEscapes) {

@@ -1,0 +1,20 @@
+// What a Persian pupil reads for a lesson and its items: Persian words with Persian digits
+// ("علوم - درس ۲", "تمرین ۱"), used on the lesson pages and in the sample movies.
+#pragma once
+#include <string>
+
+#include "content/catalogue.h"
+#include "lessons/item_table.h"
+
+namespace kh::studio {
+
+// Persian digits for a number ("12" -> "۱۲").
+std::string persianDigits(int n);
+// The lesson's name under its book: "علوم - درس ۲"; qoran's named lessons by their names
+// ("قرآن - وضو"), the olum poems as "علوم - شعر ۱".
+std::string lessonTitle(const Lesson& lesson);
+// An item's own name: "پویانمایی ۲" (animation), "تمرین ۱" (exercise), "آزمایش ۱" (az
+// item), "وضو", "نماز ۳" (the namaz animations in their order), "شعر ۱" (a poem).
+std::string itemTitle(const Item& item);
+
+}  // namespace kh::studio

@@ -1,0 +1,31 @@
+// The movie player's screen (224, "loader"): its background, the shared back control and
+// the panel. The panel holds two bands: its buttons (back, pause, play, the panel toggle)
+// along the top, the seek bar along the bottom. The player moves the whole panel: at
+// y 540.8 both bands show; lowered by the toggle (610.8) or opened without the seek bar
+// (650.8) the seek bar lies below the stage's bottom edge while the buttons stay whole.
+#include "tools/studio/studio_screens.h"
+
+namespace kh::studio {
+
+namespace {
+constexpr double kPanelW = 824, kPanelH = 210;
+constexpr double kButtonY = 14, kButton = 80;
+constexpr double kSeekY = 172;  // the knob spans 162 .. 202 of the panel
+}  // namespace
+
+ScreenJson playerPosition() {
+  Ctl seek = Ctl::container("prog_mc", {50, kSeekY, 722.1, 20}).withArt("seek_track");
+  seek.with(Ctl::button("drag", {0, -10, 40, 40}, "seek_knob"));
+  Ctl toggle = Ctl::button("updnbt", {720, kButtonY, kButton, kButton}, "updnbt");
+  toggle.kind = "toggle";
+  toggle.frames = 2;
+  Ctl panel = Ctl::container("panel_mc", {100, 540.8, kPanelW, kPanelH}).withArt("panel_mc");
+  panel.with(seek)
+      .with(Ctl::button("ps_bt", {300, kButtonY, kButton, kButton}, "ps_bt"))
+      .with(Ctl::button("ply_bt", {420, kButtonY, kButton, kButton}, "ply_bt"))
+      .with(toggle)
+      .with(Ctl::button("back", {20, kButtonY, kButton, kButton}, "back"));
+  return position(224, "loader", {Ctl::picture("bg_player", "bg_player", {0, 0, kStageW, kStageH}), panel, backButton()});
+}
+
+}  // namespace kh::studio
