@@ -137,8 +137,13 @@ std::vector<std::string> KillTest::appArgs(const std::string& scriptFile) const 
   return a;
 }
 
+std::string KillTest::lastTracedOutput() const {
+  std::ifstream in(tmp / ("run" + std::to_string(runs_) + ".out"), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 bool KillTest::traced(const std::string& script, const std::function<Verdict(const FileCall&)>& decide,
-                      FileCallTracer::Outcome& out, std::string& why, bool& skipped) {
+                      FileCallTracer::Outcome& out, std::string& why, bool& skipped, bool withWrites) {
   const int run = ++runs_;
   const fs::path scriptFile = tmp / ("run" + std::to_string(run) + ".scn");
   std::ofstream(scriptFile, std::ios::binary) << script;
@@ -149,6 +154,7 @@ bool KillTest::traced(const std::string& script, const std::function<Verdict(con
   o.extraEnv = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
   o.root = storage();
   o.outputFile = tmp / ("run" + std::to_string(run) + ".out");
+  o.withWrites = withWrites;
   FileCallTracer tracer(o);
   if (!tracer.run(decide, std::chrono::seconds(120), out)) {
     skipped = tracer.unsupported();

@@ -83,13 +83,18 @@ class KillTest : public ::testing::Test {
   bool runAndKillAt(const std::string& script, const CallPoint& from, std::size_t index, bool after,
                     std::string& why, bool& skipped);
 
+  // Runs the script under the tracer with this verdict for each call; false (and why)
+  // unless the app was killed. withWrites also shows every write to a file in storage.
+  bool traced(const std::string& script, const std::function<FileCallTracer::Verdict(const FileCall&)>& decide,
+              FileCallTracer::Outcome& out, std::string& why, bool& skipped, bool withWrites = false);
+  // What the last traced run wrote to standard output and error.
+  std::string lastTracedOutput() const;
+
   TempDir tmp{"kh-kill"};
   std::unique_ptr<DevServer> server;
 
  private:
   std::vector<std::string> appArgs(const std::string& scriptFile) const;
-  bool traced(const std::string& script, const std::function<FileCallTracer::Verdict(const FileCall&)>& decide,
-              FileCallTracer::Outcome& out, std::string& why, bool& skipped);
   int runs_ = 0;
 };
 

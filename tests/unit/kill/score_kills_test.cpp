@@ -1,20 +1,20 @@
-// A score write killed (SIGKILL) at each step of the database's commit and at steps drawn at
-// random: a child process stores grades one after the other through ScoreStore::WriteScore,
-// and says "shown" after each write that returned stored, the moment the reward appears;
-// the tracer kills it right before or after a chosen call on the database's files. Then
-// every grade said shown is still in TESTS, in order, with at most the one write that was
-// cut also there; the file passes SQLite's integrity check; and the app starts on it, reaches
-// the main menu and reads the latest grade into its slot.
+// The app killed (SIGKILL) while it stores grades: a first start grades one exercise six
+// times (the movie opened as an item tap opens it, the movie's evaluate, the reward shown,
+// the write, the re-read, the return), and after each reward is seen the scenario prints the
+// state. The tracer kills the app right before or after a chosen step of the database's
+// commit, of the first start's copy of the shipped file, or at a step drawn at random among
+// the calls on the database's files, writes included. Then every grade whose reward was
+// shown is still in TESTS, in order, with at most the one being written when the kill came;
+// the file passes SQLite's integrity check; and the app starts on it, reaches the main menu
+// and reads the latest grade into the exercise's slot.
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
+#include <regex>
 
 #include "kill_harness.h"
-#include "platform/base/debug_log.h"
-#include "store/score_store.h"
+#include "support/content_check.h"
 
 namespace kh::test {
 namespace {
@@ -23,32 +23,34 @@ namespace fs = std::filesystem;
 using Op = FileCall::Op;
 using Verdict = FileCallTracer::Verdict;
 
-constexpr int kWrites = 6;
-const char* const kScores[kWrites] = {"4", "2", "3", "1", "4", "3"};
+// The exercise's bands (evaluate's second to seventh numbers): below 2 s "4", from 2 s "3",
+// from 4 s "2", from 6 s "1"; each grade comes from the seconds waited before evaluate.
+struct Attempt {
+  int waitMs;
+  const char* grade;
+};
+const Attempt kAttempts[] = {{1000, "4"}, {5000, "2"}, {3000, "3"}, {7000, "1"}, {1000, "4"}, {3000, "3"}};
 
-// When this binary is started as the child, it does only this, before any test: the store
-// on the given storage, the grades written in turn, a line after each one stored, then
-// "done" (no call on the files follows, so a kill point is always met before it).
-const bool kRunAsScoreWriter = [] {
-  const char* storage = std::getenv("KH_SCORE_STORAGE");
-  if (!storage) return false;
-  DebugLog log;
-  auto* store = new ScoreStore(log, KAHKESHAN_APPDIR, storage);  // never destroyed: the kill ends it
-  store->fetchBanner();
-  for (int i = 0; i < kWrites; ++i) {
-    if (!store->WriteScore("o_f1_i1", kScores[i])) {
-      std::printf("not stored %d\n", i);
-      std::fflush(stdout);
-      continue;
-    }
-    store->readScore();
-    std::printf("shown %d %s\n", i, kScores[i]);
-    std::fflush(stdout);
+std::string gradingRun() {
+  std::string s = std::string(kStartToMainMenu) + "settle\nexpect screen maina\n";
+  for (const Attempt& a : kAttempts) {
+    s += "movie open norvik/zir04/olum/f2/o_f2_i1 o_f2_i1 noseekbar\n";
+    s += "wait " + std::to_string(a.waitMs) + "\n";
+    s += "movie evaluate 0 2 2 4 4 6 6 0\n";
+    // The reward is on the screen from the next frame: the pupil has seen this grade.
+    s += "tick\nexpect visible loadert\ndump\nwait 5000\n";
   }
-  std::printf("done\n");
-  std::fflush(stdout);
-  std::_Exit(0);
-}();
+  // Waits for the kill (the scenario never ends by itself before it).
+  return s + "until file norvik/zir04/never-there\n";
+}
+
+// The grades the scenario's dumps show, one per reward seen ("myresult": "4").
+std::vector<std::string> shownGrades(const std::string& output) {
+  static const std::regex dumped("\"myresult\": \"([^\"]*)\"");
+  std::vector<std::string> out;
+  for (std::sregex_iterator it(output.begin(), output.end(), dumped), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
 
 // The scores of TESTS in row order, and SQLite's integrity check of the file.
 std::vector<std::string> storedScores(const fs::path& db, std::string& integrity) {
@@ -64,7 +66,7 @@ std::vector<std::string> storedScores(const fs::path& db, std::string& integrity
   sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr);
   if (st && sqlite3_step(st) == SQLITE_ROW) integrity = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
-  sqlite3_prepare_v2(h, "SELECT Score FROM TESTS WHERE TestID = 'o_f1_i1' ORDER BY rowid", -1, &st, nullptr);
+  sqlite3_prepare_v2(h, "SELECT Score FROM TESTS WHERE TestID = 'o_f2_i1' ORDER BY rowid", -1, &st, nullptr);
   while (st && sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
   sqlite3_close(h);
@@ -76,42 +78,21 @@ class ScoreKill : public KillTest {
   void SetUp() override {
     serveSampleContent();
     startServer();
-    fs::create_directories(storage("norvik/zir04/tashvigh"));
-    fs::create_directories(storage("norvik/zir04/tizer"));
   }
-
-  // Runs the writer under the tracer with this verdict; the grades it said shown.
-  bool runWriter(const std::function<Verdict(const FileCall&)>& decide, std::vector<std::string>& shown,
-                 std::string& why, bool& skipped, std::vector<FileCall>* calls = nullptr) {
-    FileCallTracer::Options o;
-    o.argv = {fs::read_symlink("/proc/self/exe").string()};
-    o.extraEnv = {"KH_SCORE_STORAGE=" + storage().string(), "ASAN_OPTIONS=detect_leaks=0"};
-    o.root = storage();
-    o.outputFile = tmp / "writer.out";
-    o.withWrites = true;  // the kills may also fall between the pages SQLite writes
-    FileCallTracer tracer(o);
+  // A first start whose start-up packages and lesson 412 are on the device already.
+  void prepare() {
+    resetStorage();
+    std::string why;
+    for (const char* pkg : {"korvane/zir04/tashvigh.zip", "korvane/zir04/tizer.zip"})
+      ASSERT_TRUE(unzipReference(served(pkg), contentRoot(), why)) << why;
+    ASSERT_TRUE(unzipReference(served("korvane/zir04/olum/f2.zip"), contentRoot("olum"), why)) << why;
+  }
+  bool runAndKillWhere(const std::function<Verdict(const FileCall&)>& decide, std::vector<std::string>& shown,
+                       std::string& why, bool& skipped) {
     FileCallTracer::Outcome out;
-    if (!tracer.run(decide, std::chrono::seconds(60), out)) {
-      skipped = tracer.unsupported();
-      why = tracer.why();
-      return false;
-    }
-    if (calls) *calls = out.calls;
-    std::ifstream in(o.outputFile);
-    std::string line;
-    bool done = false;
-    while (std::getline(in, line)) {
-      std::istringstream words(line);
-      std::string word, index, score;
-      words >> word >> index >> score;
-      if (word == "shown") shown.push_back(score);
-      if (word == "done") done = true;
-      if (word == "not") why += line + "\n";
-    }
-    if (calls) return done || out.killed;  // a run that only lists the calls ends by itself
-    if (!out.killed) why += "the writer was not killed: it never met its kill point (exit " +
-                            std::to_string(out.exitCode) + ")";
-    return out.killed;
+    const bool killed = traced(gradingRun(), decide, out, why, skipped, /*withWrites=*/true);
+    shown = shownGrades(lastTracedOutput());
+    return killed;
   }
 
   // Every grade shown is stored, in order; at most the write that was cut is there too.
@@ -125,11 +106,10 @@ class ScoreKill : public KillTest {
     ASSERT_GE(stored.size(), shown.size()) << "a grade whose reward was shown is gone";
     EXPECT_LE(stored.size(), shown.size() + 1);
     EXPECT_EQ(std::vector<std::string>(stored.begin(), stored.begin() + static_cast<long>(shown.size())), shown);
-    // The app starts on the file, reaches the main menu and reads the latest grade.
     std::string script = std::string(kStartToMainMenu) + "expect screen maina\n";
-    if (!stored.empty()) script += "expect field o_f1_i1v " + stored.back() + "\n";
+    if (!stored.empty()) script += "expect field o_f2_i1v " + stored.back() + "\n";
     std::string out;
-    EXPECT_EQ(runToEnd(script, out), 0) << out;
+    EXPECT_EQ(runToEnd(script, out), 0) << "restart:\n" << out;
   }
 };
 
@@ -143,27 +123,28 @@ class ChosenScoreKill : public ScoreKill, public ::testing::WithParamInterface<S
 
 TEST_P(ChosenScoreKill, EveryShownGradeIsStillStored) {
   const Step& s = GetParam();
+  prepare();
   int seen = 0;
   std::vector<std::string> shown;
   std::string why;
   bool skipped = false;
-  const bool killed = runWriter(
+  const bool killed = runAndKillWhere(
       [&](const FileCall& c) {
         if (!s.at.matches(c) || ++seen != s.at.nth) return Verdict::go;
         return s.at.after ? Verdict::killAfter : Verdict::killBefore;
       },
       shown, why, skipped);
   if (skipped) GTEST_SKIP() << why;
-  ASSERT_TRUE(killed && why.empty()) << why;
+  ASSERT_TRUE(killed) << why;
   SCOPED_TRACE(::testing::Message() << "killed " << s.at.describe() << " with " << shown.size() << " grades shown");
   checkAfterKill(shown);
 }
 
-// The third write's commit, step by step (the first two are stored and shown by then). Each
-// commit makes the journal, flushes it, flushes the folder that holds it, flushes the
-// journal's header, writes three pages of the database and flushes it, deletes the journal
-// and flushes the folder (synchronous=EXTRA); before the first write, the first start
-// copies the shipped file.
+// The third grade's commit, step by step (two grades are stored and shown by then). Each
+// commit makes the journal, writes and flushes it, flushes the folder that holds it,
+// flushes the journal's header, writes three pages of the database and flushes it, deletes
+// the journal and flushes the folder (synchronous=EXTRA); before the first grade, the first
+// start copies the shipped file.
 INSTANTIATE_TEST_SUITE_P(
     Commit, ChosenScoreKill,
     ::testing::Values(Step{"journal_made", {Op::create, "db/mirel.idf-journal", "", 3, true}},
@@ -179,16 +160,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Step{"first_copy_placed", {Op::rename, "db/mirel.idf.part*", "db/mirel.idf", 1, true}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// Random steps among every call on the database's files while the grades are written.
+// Random steps among every call on the database's files from the first start's copy to the
+// last grade's commit, listed in a run without a kill.
 class RandomScoreKill : public ScoreKill, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RandomScoreKill, EveryShownGradeIsStillStored) {
+  prepare();
+  const CallPoint from{Op::create, "db/mirel.idf.part*", ""};
+  const CallPoint last{Op::sync, "db", "", 13, true};  // the folder's flush after the sixth commit
   std::vector<FileCall> calls;
-  std::vector<std::string> shown;
+  bool started = false;
+  int lastSeen = 0;
   std::string why;
   bool skipped = false;
-  // A run without a kill lists the calls.
-  bool listed = runWriter([](const FileCall&) { return Verdict::go; }, shown, why, skipped, &calls);
+  FileCallTracer::Outcome listing;
+  const bool listed = traced(
+      gradingRun(),
+      [&](const FileCall& c) {
+        if (c.path.rfind("db", 0) != 0) return Verdict::go;
+        started = started || from.matches(c);
+        if (started) calls.push_back(c);
+        return last.matches(c) && ++lastSeen == last.nth ? Verdict::killAfter : Verdict::go;
+      },
+      listing, why, skipped, /*withWrites=*/true);
   if (skipped) GTEST_SKIP() << why;
   ASSERT_TRUE(listed && !calls.empty()) << why;
   if (std::getenv("KAHKESHAN_KILL_LIST"))
@@ -197,20 +191,24 @@ TEST_P(RandomScoreKill, EveryShownGradeIsStillStored) {
   const std::size_t index = std::uniform_int_distribution<std::size_t>(0, calls.size() - 1)(rng);
   const bool after = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
   const FileCall at = calls[index];
-  std::printf("score write: killed %s call %zu of %zu: %s %s\n", after ? "after" : "before", index, calls.size(),
-              fileCallOpName(at.op), at.path.c_str());
-  resetStorage();
-  fs::create_directories(storage("norvik/zir04/tashvigh"));
-  fs::create_directories(storage("norvik/zir04/tizer"));
-  shown.clear();
-  why.clear();
+  const std::string where = std::string(after ? "after" : "before") + " call " + std::to_string(index) + " of " +
+                            std::to_string(calls.size()) + ": " + fileCallOpName(at.op) + " " + at.path;
+  std::printf("score write: killed %s\n", where.c_str());
+  prepare();
+  started = false;
   std::size_t n = 0;
-  const bool killed = runWriter(
-      [&](const FileCall&) { return n++ != index ? Verdict::go : after ? Verdict::killAfter : Verdict::killBefore; },
-      shown, why, skipped);
-  ASSERT_TRUE(killed) << why;
-  SCOPED_TRACE(::testing::Message() << "seed " << killSeed() << ", killed " << (after ? "after" : "before") << " call "
-                                    << index << ": " << fileCallOpName(at.op) << " " << at.path);
+  std::vector<std::string> shown;
+  ASSERT_TRUE(runAndKillWhere(
+      [&](const FileCall& c) {
+        if (c.path.rfind("db", 0) != 0) return Verdict::go;
+        started = started || from.matches(c);
+        if (!started || n++ != index) return Verdict::go;
+        return after ? Verdict::killAfter : Verdict::killBefore;
+      },
+      shown, why, skipped))
+      << why;
+  SCOPED_TRACE(::testing::Message() << "seed " << killSeed() << ", killed " << where << " with " << shown.size()
+                                    << " grades shown");
   checkAfterKill(shown);
 }
 
