@@ -32,6 +32,8 @@
 
 namespace {
 
+using kh::test::median;
+
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
 
@@ -117,11 +119,6 @@ Result downloadCurlTool(const std::string& url, const std::string& ca, const fs:
     *flushedSeconds = Seconds(std::chrono::steady_clock::now() - start).count();
   }
   return r;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -37,6 +37,8 @@
 
 namespace {
 
+using kh::test::median;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
@@ -161,11 +163,6 @@ double installTools(const kh::test::DevServer& server, const fs::path& dir, bool
   const double seconds = Seconds(Clock::now() - start).count();
   ok = ok && fs::is_directory(dir / "olum" / "f1");
   return seconds;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 bool benchSize(long sizeMiB, int rounds) {

@@ -182,12 +182,9 @@ struct Rig {
   }
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
+
+using kh::test::median;
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;

@@ -35,6 +35,8 @@ extern char** environ;
 
 namespace {
 
+using kh::test::median;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -106,11 +108,6 @@ Launch launch(const kh::test::DevServer& server, const fs::path& storage) {
   close(out[0]);
   r.ok = r.opens.size() == 3;
   return r;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 
 namespace {
 
+using kh::test::median;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
@@ -114,11 +116,6 @@ Run unzipTool(const fs::path& zip, const fs::path& target, long* peakKiB = nullp
   if (peakKiB) *peakKiB = std::max(*peakKiB, run.peakKiB);
   if (!r.ok) r.error = "unzip failed";
   return r;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 std::uint64_t treeBytes(const fs::path& dir) {

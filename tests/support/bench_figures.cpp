@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -36,6 +37,11 @@ void printFigure(const std::string& name, const std::string& ours, const std::st
   std::printf("figure: %s | %s | %s | %s | %s | %s\n", name.c_str(), ours.c_str(), tool.c_str(), ratio.c_str(),
               goal.c_str(), pass ? "PASS" : "FAIL");
   std::fflush(stdout);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 std::string fixed(double value, int decimals) {

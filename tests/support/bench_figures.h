@@ -24,4 +24,7 @@ void printFigure(const std::string& name, const std::string& ours, const std::st
 // "12.3" with the given decimals; for figure fields.
 std::string fixed(double value, int decimals);
 
+// The middle value (the upper of the two middle ones for an even count); 0 when empty.
+double median(std::vector<double> values);
+
 }  // namespace kh::test
