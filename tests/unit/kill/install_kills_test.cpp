@@ -84,10 +84,11 @@ class InstallKill : public KillTest {
     int present = 0;
     EXPECT_EQ(presentLessonProblems(storage(), served(), &present), std::vector<std::string>{});
     EXPECT_GE(present, 1);
-    // A lesson's zip may stay until its package is fetched again; nothing else may.
+    // Lesson 411's zip, or the part file of its download kept to be resumed, may stay until
+    // its package is fetched again; nothing else may.
     std::vector<std::string> left;
     for (auto& f : unfinishedFiles(storage()))
-      if (f != olum + "f1.zip") left.push_back(f);
+      if (f.rfind(olum + "f1.zip", 0) != 0) left.push_back(f);
     EXPECT_EQ(left, std::vector<std::string>{});
 
     const bool has411 = fs::exists(contentRoot("olum/f1"));
@@ -127,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     Points, ChosenKill,
     ::testing::Values(
         // A lesson install, from the download's part file to the deleted zip.
-        Point{"lesson_streaming", {Op::create, olum + "f1.zip.dl*.part*", ""}},
-        Point{"lesson_downloaded", {Op::rename, olum + "f1.zip.dl*.part*", olum + "f1.zip.dl*"}},
+        Point{"lesson_streaming", {Op::create, olum + "f1.zip*part*", ""}},
+        Point{"lesson_downloaded", {Op::rename, olum + "f1.zip*part*", olum + "f1.zip.dl*"}},
         Point{"lesson_zip_in_place", {Op::rename, olum + "f1.zip.dl*", olum + "f1.zip"}},
         Point{"lesson_staging_made", {Op::mkdir, olum + ".staging-*", ""}},
         Point{"lesson_first_entry", {Op::create, olum + ".staging-*/tree/f1/*", ""}},
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         Point{"replacing_old_half_removed", {Op::remove, olum + ".staging-*/aside/f1/*", ""}, &kTwiceRun, true},
         // A first start: the shipped database copied, then tashvigh, then tizer.
         Point{"first_start_database_copy", {Op::create, "db/mirel.idf.part*", ""}, &kFirstStartRun},
-        Point{"startup_streaming", {Op::create, root + "tashvigh.zip.dl*.part*", ""}, &kFirstStartRun},
+        Point{"startup_streaming", {Op::create, root + "tashvigh.zip*part*", ""}, &kFirstStartRun},
         Point{"startup_zip_in_place", {Op::rename, root + "tashvigh.zip.dl*", root + "tashvigh.zip"}, &kFirstStartRun},
         Point{"startup_half_the_entries",
               {Op::create, root + ".staging-*/tree/tashvigh/*", "", 30, false}, &kFirstStartRun},
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
               {Op::rename, root + ".staging-*/tree/tashvigh", root + "tashvigh", 1, false}, &kFirstStartRun},
         Point{"startup_placed", {Op::rename, root + ".staging-*/tree/tashvigh", root + "tashvigh"}, &kFirstStartRun},
         Point{"startup_zip_removed", {Op::remove, root + "tashvigh.zip", ""}, &kFirstStartRun},
-        Point{"startup_second_streaming", {Op::create, root + "tizer.zip.dl*.part*", ""}, &kFirstStartRun},
+        Point{"startup_second_streaming", {Op::create, root + "tizer.zip*part*", ""}, &kFirstStartRun},
         Point{"startup_second_placed", {Op::rename, root + ".staging-*/tree/tizer", root + "tizer"}, &kFirstStartRun}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -195,9 +196,9 @@ TEST_P(RandomKill, RestartKeepsEveryLessonWholeAndDownloadsAgain) {
   restartAndCheck(c.run == &kFirstStartRun, false);
 }
 
-const CallPoint kLessonFrom{Op::create, olum + "f1.zip.dl*.part*", ""};
+const CallPoint kLessonFrom{Op::create, olum + "f1.zip*part*", ""};
 const CallPoint kLessonTo{Op::remove, olum + "f1.zip", ""};
-const CallPoint kStartupFrom{Op::create, root + "tashvigh.zip.dl*.part*", ""};
+const CallPoint kStartupFrom{Op::create, root + "tashvigh.zip*part*", ""};
 const CallPoint kStartupTo{Op::rename, root + ".staging-*/tree/tizer", root + "tizer"};
 
 INSTANTIATE_TEST_SUITE_P(Steps, RandomKill,
