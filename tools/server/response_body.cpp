@@ -111,8 +111,15 @@ void serveSource(const httplib::Request& req, httplib::Response& res, std::share
   }
   if (fault && fault->kind == Fault::Kind::Slow) bytesPerSecond = fault->value;
   int fd = socketOf(req);
-  const auto start = std::chrono::steady_clock::now();
-  res.set_content_provider(size, type, [src, limit, stall, stallMs, drop, fd, bytesPerSecond, start](
+  // A slow link paces the bytes sent from the first one asked for (a range may start deep in
+  // the file), from the moment the body begins.
+  struct Pace {
+    std::chrono::steady_clock::time_point began;
+    std::size_t from = 0;
+    bool started = false;
+  };
+  auto pace = std::make_shared<Pace>();
+  res.set_content_provider(size, type, [src, limit, stall, stallMs, drop, fd, bytesPerSecond, pace](
                                            std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     if (offset >= limit) {
       // The announced length is not reached: returning false closes the connection, with a
@@ -126,7 +133,9 @@ void serveSource(const httplib::Request& req, httplib::Response& res, std::share
       // A slow link: pieces of a twentieth of a second's worth, each sent no sooner than
       // the rate allows.
       n = std::min(n, static_cast<std::size_t>(std::max<std::int64_t>(1, bytesPerSecond / 20)));
-      const auto due = start + std::chrono::microseconds(static_cast<std::int64_t>(offset) * 1000000 / bytesPerSecond);
+      if (!pace->started) *pace = {std::chrono::steady_clock::now(), offset, true};
+      const auto sent = static_cast<std::int64_t>(offset - pace->from);
+      const auto due = pace->began + std::chrono::microseconds(sent * 1000000 / bytesPerSecond);
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
       if (wait.count() > 0) sleepInterruptible(wait.count());
       if (gStopping) return false;
