@@ -212,7 +212,8 @@ TEST_P(RandomScoreKill, EveryShownGradeIsStillStored) {
   checkAfterKill(shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, RandomScoreKill, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Steps, RandomScoreKill, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& p) { return "drawn_" + std::to_string(p.param); });
 
 }  // namespace
 }  // namespace kh::test
