@@ -1,6 +1,7 @@
 // Start-up to the main menu: the app binary launched in its window (SDL's dummy video
-// driver when there is no display) against the development server, on a fresh storage
-// with the start-up packages in place, its debug log read as it comes. The main menu is
+// driver when there is no display) against the development server, on a storage with the
+// start-up packages in place, its debug log read as it comes; the first start is printed,
+// the later ones on the same storage are measured. The main menu is
 // entered at the third opening of the database of the run (the banner step's, the
 // start-up set-up's at position 2, the main menu's); the overhead is that time less the
 // intro's 82 frame ticks at the frame rate, which the app waits for on purpose. Also where
@@ -126,21 +127,24 @@ int main(int argc, char** argv) {
   }
   const double introMs = 82 * 1000.0 / kh::Settings::defaults().fps;
   std::vector<double> toBanner, banner, intro, total;
-  for (int i = 0; i < runs; ++i) {
-    const fs::path storage = tmp / ("storage" + std::to_string(i));
-    fs::create_directories(storage / "norvik/zir04/tashvigh");
-    fs::create_directories(storage / "norvik/zir04/tizer");
+  // The first start (the database copied into storage, the banner fetched the first time) is
+  // printed; the later starts on the same storage, the usual ones, are measured.
+  const fs::path storage = tmp / "storage";
+  fs::create_directories(storage / "norvik/zir04/tashvigh");
+  fs::create_directories(storage / "norvik/zir04/tizer");
+  for (int i = 0; i <= runs; ++i) {
     Launch l = launch(server, storage);
     if (!l.ok) {
-      std::fprintf(stderr, "run %d did not reach the main menu; its log:\n%s\n", i + 1, l.output.c_str());
+      std::fprintf(stderr, "run %d did not reach the main menu; its log:\n%s\n", i, l.output.c_str());
       return 1;
     }
+    std::printf("%s: banner step at %.1f ms, position 2 at %.1f ms, main menu at %.1f ms\n",
+                i == 0 ? "first start" : ("start " + std::to_string(i)).c_str(), l.opens[0], l.opens[1], l.opens[2]);
+    if (i == 0) continue;
     toBanner.push_back(l.opens[0]);
     banner.push_back(l.opens[1] - l.opens[0]);
     intro.push_back(l.opens[2] - l.opens[1]);
     total.push_back(l.opens[2]);
-    std::printf("run %d: banner step at %.1f ms, position 2 at %.1f ms, main menu at %.1f ms\n", i + 1, l.opens[0],
-                l.opens[1], l.opens[2]);
   }
   const double overhead = median(total) - introMs;
   std::printf("%s, %d runs (medians): launch to the banner step %.1f ms; the banner step %.1f ms; position 2 to "
