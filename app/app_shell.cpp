@@ -14,7 +14,7 @@ AppShell::AppShell(Platform& platform)
       player_(platform, *this),
       grading_(platform, player_, store_, *this),
       lessonScreens_(platform, player_, store_),
-      report_(platform, *this),
+      report_(platform, *this, store_, [this] { return content_.startup().contentReady(); }),
       startup_(platform, store_),
       menu_(platform, *this, store_, startup_, report_, menuContent()) {
   registerHandlers();
@@ -30,18 +30,19 @@ void AppShell::bindSetups() {
   t.setSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
   t.setSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
   content_.bindSetups(t);
+  report_.bindSetups(t);
   // After the book screens': the olum book screen's set-up gains the poem taps.
   lessonScreens_.bindSetups(t, content_.books());
-  // The report card and any other screen still without a set-up bind their back control;
-  // their own behaviour is added by their subsystems. A position without a label of its
-  // own belongs to the screen of the nearest label before it.
+  // A book or lesson screen still without a set-up binds its back control; its own
+  // behaviour is added by its subsystem. A position without a label of its own belongs to
+  // the screen of the nearest label before it.
   std::string label;
   for (int n = 1; n <= t.totalPositions(); ++n) {
     if (!t.labelAt(n).empty()) label = t.labelAt(n);
     if (t.hasSetup(n) || label.empty() || !p_.document.position(n)) continue;
     bool book = label.rfind("PLANET", 0) == 0;
     bool lesson = label.size() >= 2 && label[0] == 'p' && label[1] >= '1' && label[1] <= '8';
-    if (book || lesson || label == "karnameh") t.setSetup(n, [this] { setupBackOnly(); });
+    if (book || lesson) t.setSetup(n, [this] { setupBackOnly(); });
   }
 }
 
@@ -97,7 +98,8 @@ void AppShell::frameTick() {
 }
 
 std::vector<const FieldSource*> AppShell::fieldSources() const {
-  return {&menu_, &startup_, &store_, &lessonIds_, &contentRoot_, &content_, &player_, &grading_, &lessonScreens_};
+  return {&menu_,    &startup_, &store_,   &lessonIds_,     &contentRoot_,
+          &content_, &player_,  &grading_, &lessonScreens_, &report_};
 }
 
 std::optional<std::string> AppShell::field(const std::string& name) const {

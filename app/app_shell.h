@@ -1,7 +1,7 @@
 // AppShell: the app's controller as the outside sees it, and its composition root. It
 // owns the start-up, the screen map and back rule, the main menu, and one object per
-// subsystem (score store, content, player, grading, lesson screens), each of which owns
-// its own state and registers its own named handlers. Every name of the app stays
+// subsystem (score store, content, player, grading, lesson screens, report card), each of
+// which owns its own state and registers its own named handlers. Every name of the app stays
 // reachable: handlers through the platform's registry, fields through field().
 #pragma once
 #include <memory>
@@ -63,13 +63,14 @@ class AppShell : public ShellCalls {
   Grading& grading() { return grading_; }
   LessonScreens& lessonScreens() { return lessonScreens_; }
   ContentSubsystem& content() { return content_; }
+  ReportCard& report() { return report_; }
 
  private:
   void bindSetups();
   void registerHandlers();
   // Position 2: the shared objects, made once per run in this order.
   void setupPosition2();
-  // The report card (and any screen still without a set-up): its back control.
+  // A book or lesson screen still without a set-up: its back control.
   void setupBackOnly();
   std::vector<const FieldSource*> fieldSources() const;
   MainMenu::Content menuContent();

@@ -86,7 +86,10 @@ Result downloadOurs(const std::string& url, const std::string& ca, const fs::pat
     lastFrame = now;
   });
   auto start = std::chrono::steady_clock::now();
-  auto t = net.get(url, target.string(), cb);
+  // As a package is fetched: into its resumable part file.
+  kh::GetOptions options;
+  options.resumePath = target.string() + ".part";
+  auto t = net.get(url, target.string(), cb, options);
   loop.run();
   r.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
   loop.setIoSource(nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/archive/zip_reader.h"
+#include "platform/base/free_space.h"
 
 namespace kh {
 
@@ -13,6 +14,26 @@ namespace fs = std::filesystem;
 fs::path nextDownloadTarget(const fs::path& zip) {
   static std::uint64_t counter = 0;
   return zip.string() + ".dl" + std::to_string(++counter);
+}
+
+fs::path resumablePartOf(const fs::path& zip) { return zip.string() + ".part"; }
+
+GetOptions packageGetOptions(const fs::path& zip) {
+  GetOptions o;
+  o.resumePath = resumablePartOf(zip).string();
+  const fs::path folder = zip.parent_path();
+  const std::string name = zip.filename().string();
+  o.beforeWriting = [folder, name](std::int64_t bytes, std::string& why) {
+    why = lackOfSpace(folder, static_cast<std::uint64_t>(bytes), "the package " + name);
+    return why.empty();
+  };
+  return o;
+}
+
+std::string resumedLine(const Transfer& transfer, const std::string& zipFileName) {
+  const std::int64_t from = transfer.progress().resumedFrom;
+  if (from <= 0) return std::string();
+  return "resumed " + zipFileName + " from byte " + std::to_string(from);
 }
 
 bool isDownloadFileName(const std::string& name) {

@@ -1,20 +1,34 @@
 // Names of the files a package download streams to. Every transfer has its own
-// "<zip>.dl<n>" (the network writes a part file beside it while it runs and renames it when
-// the download is complete), so two downloads of one package never land in one file, and
-// a finished one is never replaced under an install that reads it; the install queue
-// moves the finished file to the zip path when its turn comes.
+// "<zip>.dl<n>", the name its finished file gets, so a finished download is never replaced
+// under an install that reads it; the install queue moves the finished file to the zip path
+// when its turn comes. While it runs, the bytes go to the package's resumable part file
+// "<zip>.part" (its validator beside it, "<zip>.part.validator"), which a cut transfer
+// leaves for the next one to continue; a second download of the package while the first
+// one runs streams to a fresh part file of its own ("<zip>.dl<n>.part-XXXXXX").
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "platform/net/network.h"
+
 namespace kh {
+
+// How a package is fetched to zip's folder: into its resumable part file, and only when its
+// announced size fits in the free space of app storage (with the margin of free_space.h).
+GetOptions packageGetOptions(const std::filesystem::path& zip);
+// The trace line of a download that continued a part file ("" when it started from zero).
+std::string resumedLine(const Transfer& transfer, const std::string& zipFileName);
 
 // A new name for the next download of zip (numbers count up through the run).
 std::filesystem::path nextDownloadTarget(const std::filesystem::path& zip);
-// True for a download file or its part file ("f1.zip.dl3", "tashvigh.zip.dl1.part-Ab12Cd").
+// The resumable part file of the package whose zip path this is ("olum/f2.zip.part").
+std::filesystem::path resumablePartOf(const std::filesystem::path& zip);
+// True for a download file or a fresh part file ("f1.zip.dl3", "tashvigh.zip.dl1.part-Ab12Cd"),
+// never for a resumable part file or its validator.
 bool isDownloadFileName(const std::string& fileName);
 // Removes download files left by a run that was cut off, up to maxDepth folders below root.
+// Resumable part files stay, to be continued.
 int sweepDownloadLeftovers(const std::filesystem::path& root, int maxDepth = 4);
 // True when name can stand for one file inside a folder: not empty, no '/', not "." or "..",
 // and otherwise a safe relative name.

@@ -2,9 +2,23 @@
 
 #include <system_error>
 
+#include "platform/base/free_space.h"
+
 namespace kh {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Why the package's unpacked size, from the archive's directory, does not fit in the free
+// space of the target's file system (empty when it does, or when the archive cannot be
+// read: the install then says why).
+std::string lackOfUnpackSpace(const PackageInstall& job) {
+  ZipError error;
+  std::optional<ZipReader> reader = ZipReader::open(job.zip.string(), error, job.options.limits);
+  if (!reader) return std::string();
+  return lackOfSpace(job.target, reader->totalSize(), "unpacking " + job.zip.filename().string());
+}
+}  // namespace
 
 InstallQueue::~InstallQueue() { stop_->store(true); }
 
@@ -35,6 +49,13 @@ InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomi
       out.result.error = {ZipFault::moveFailed, "cannot move the download to " + job.zip.string() + ": " + ec.message()};
       return out;
     }
+  }
+  // Too little room is found before anything is unpacked: nothing installed is touched, and
+  // the zip goes like any package that cannot be installed.
+  if (std::string why = lackOfUnpackSpace(job); !why.empty()) {
+    fs::remove(job.zip, ec);
+    out.result.error = {ZipFault::writeFailed, why};
+    return out;
   }
   InstallOptions options = job.options;
   ZipInstallJob* running = nullptr;

@@ -57,7 +57,8 @@ void LessonDownloads::onReport(std::uint64_t key, bool reachable, const std::str
   StreamCallbacks cb;
   cb.onComplete = [this, key](const std::string& path) { onComplete(key, path); };
   cb.onFailure = [this, key](const std::string& error) { onFailure(key, error); };
-  d.transfer = p_.net.get(url, nextDownloadTarget(d.zip).string(), std::move(cb));
+  // The package goes to its part file, continuing what a cut download left there.
+  d.transfer = p_.net.get(url, nextDownloadTarget(d.zip).string(), std::move(cb), packageGetOptions(d.zip));
   rows_.dlSwitchAll(d.id, false);
   rows_.progSwitchAll(d.id, true, progressOf(d.transfer));
 }
@@ -66,6 +67,8 @@ void LessonDownloads::onFailure(std::uint64_t key, const std::string& error) {
   auto it = downloads_.find(key);
   if (it == downloads_.end()) return;
   const int id = it->second.id;
+  // What the cut transfer kept is of no use once another download put the lesson in place.
+  if (isPresent(it->second)) p_.net.discardPart(resumablePartOf(it->second.zip).string());
   downloads_.erase(it);
   rows_.dlSwitchAll(id, true);
   rows_.progSwitchAll(id, false);
@@ -77,12 +80,18 @@ void LessonDownloads::onComplete(std::uint64_t key, const std::string& path) {
   auto it = downloads_.find(key);
   if (it == downloads_.end()) return;
   Download& d = it->second;
+  if (std::string line = resumedLine(*d.transfer, d.zipFileName); !line.empty()) p_.log.trace(line);
   p_.log.trace("The file is written.");
   PackageInstall job;
   job.download = path;
   job.zip = d.zip;
   job.target = root_.resolve(d.folder);
-  if (!d.topLevel.empty()) job.options.requiredTopLevel = {d.topLevel};
+  // The package brings its own lesson and nothing else: other top-level items (a sibling
+  // lesson's folder, say) are skipped rather than replacing what is installed.
+  if (!d.topLevel.empty()) {
+    job.options.requiredTopLevel = {d.topLevel};
+    job.options.onlyRequiredTopLevel = true;
+  }
   // The progress control stays shown (its bar full) until the install is done.
   installs_.add(std::move(job), [this, key](const InstallOutcome& r) { onInstalled(key, r); });
 }
@@ -91,9 +100,12 @@ void LessonDownloads::onInstalled(std::uint64_t key, const InstallOutcome& resul
   auto it = downloads_.find(key);
   if (it == downloads_.end()) return;
   const int id = it->second.id;
+  const std::filesystem::path zip = it->second.zip;
   downloads_.erase(it);
   logInstall(p_.log, result);
   if (result.ok()) {
+    // A part file an earlier, cut download of this package left is of no use now.
+    p_.net.discardPart(resumablePartOf(zip).string());
     rows_.progSwitchAll(id, false);
     return;
   }
@@ -103,6 +115,10 @@ void LessonDownloads::onInstalled(std::uint64_t key, const InstallOutcome& resul
   rows_.dlSwitchAll(id, true);
   rows_.progSwitchAll(id, false);
   messages_.showFor(downloadFailedText());
+}
+
+bool LessonDownloads::isPresent(const Download& d) const {
+  return !d.topLevel.empty() && files::exists(root_.resolve(d.folder) / d.topLevel);
 }
 
 void LessonDownloads::registerHandlers(HandlerRegistry& h) {

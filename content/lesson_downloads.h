@@ -57,6 +57,8 @@ class LessonDownloads {
   void onFailure(std::uint64_t key, const std::string& error);
   void onComplete(std::uint64_t key, const std::string& path);
   void onInstalled(std::uint64_t key, const InstallOutcome& result);
+  // The lesson's package is in place (its top-level item exists).
+  bool isPresent(const Download& d) const;
 
   Platform& p_;
   const ContentRoot& root_;

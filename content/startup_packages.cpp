@@ -89,24 +89,32 @@ void StartupPackages::contentDownload(const std::string& url, const std::string&
     return;
   }
   const std::uint64_t key = nextKey_++;
+  const fs::path zip = root_.resolve(zipFileName);
   StreamCallbacks cb;
-  cb.onFailure = [this, key](const std::string& error) {
+  cb.onFailure = [this, key, zipFileName, zip](const std::string& error) {
     auto it = transfers_.find(key);
     if (it == transfers_.end()) return;
     const bool followed = it->second == panelTransfer_;
     transfers_.erase(it);
     p_.log.trace("LOG ERROR: " + error);
+    // What the cut transfer kept is of no use once another download put the package in place.
+    if (files::isDirectory(root_.resolve(stemOf(zipFileName)))) p_.net.discardPart(resumablePartOf(zip).string());
     // The panel stays shown, its bar on the failed download, until the next try.
     if (followed)
       if (Control* txt = panel("content_txt")) txt->text = panelFailedText();
   };
   cb.onComplete = [this, key, zipFileName](const std::string& path) {
-    transfers_.erase(key);
+    auto it = transfers_.find(key);
+    if (it != transfers_.end()) {
+      if (std::string line = resumedLine(*it->second, zipFileName); !line.empty()) p_.log.trace(line);
+      transfers_.erase(it);
+    }
     if (Control* content = panel()) content->visible = false;
     p_.log.trace("The file is written.");
     install(zipFileName, path, false);
   };
-  auto transfer = p_.net.get(url, nextDownloadTarget(root_.resolve(zipFileName)).string(), std::move(cb));
+  // The package goes to its part file, continuing what a cut download left there.
+  auto transfer = p_.net.get(url, nextDownloadTarget(zip).string(), std::move(cb), packageGetOptions(zip));
   transfers_[key] = transfer;
   // The panel follows the newest download.
   panelTransfer_ = transfer;
@@ -134,7 +142,9 @@ void StartupPackages::install(const std::string& zipFileName, const fs::path& do
   job.download = download;
   job.zip = root_.resolve(zipFileName);
   job.target = p_.paths.storage / root_.baseDir();
+  // Unpacked into the content root: anything beside its own folder would replace a book.
   job.options.requiredTopLevel = {stemOf(zipFileName)};
+  job.options.onlyRequiredTopLevel = true;
   installing_.insert(zipFileName);
   installs_.add(std::move(job), [this, zipFileName, resumed](const InstallOutcome& r) {
     onInstalled(zipFileName, resumed, r);
@@ -156,6 +166,8 @@ void StartupPackages::onInstalled(const std::string& zipFileName, bool resumed, 
     }
     return;
   }
+  // A part file an earlier, cut download of this package left is of no use now.
+  p_.net.discardPart(resumablePartOf(root_.resolve(zipFileName)).string());
   // The chain: a finished tashvigh is followed by tizer while that is missing.
   startMissing();
 }

@@ -27,7 +27,9 @@ bool GlyphTable::parse(std::string_view text, GlyphTable& table, std::string& er
       std::size_t used1 = 0, used2 = 0;
       unsigned long b = std::stoul(byteText, &used1, 16);
       unsigned long cp = std::stoul(cpText, &used2, 16);
-      if (used1 != byteText.size() || used2 != cpText.size() || b > 0xFF || cp == 0 || cp > 0x10FFFF) {
+      // A glyph is a Unicode character: never a surrogate, which has no UTF-8 form.
+      if (used1 != byteText.size() || used2 != cpText.size() || b > 0xFF || cp == 0 || cp > 0x10FFFF ||
+          (cp >= 0xD800 && cp <= 0xDFFF)) {
         error = "glyph table line " + std::to_string(lineNo) + " is out of range";
         return false;
       }

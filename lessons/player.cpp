@@ -68,7 +68,7 @@ void Player::loadmovie(const std::string& moviePath, const std::string& testId, 
   std::string error;
   const auto file = findMovie(moviePath);
   if (file) {
-    if (auto bytes = files::readAll(*file, error)) moviebytes_ = std::move(*bytes);
+    if (auto bytes = files::readAll(*file, error, movie_limits::kMaxFileBytes)) moviebytes_ = std::move(*bytes);
     else p_.log.trace("LOG ERROR: movie " + moviePath + ": " + error);
   } else {
     p_.log.trace("LOG ERROR: movie " + moviePath + " is in none of the content places");

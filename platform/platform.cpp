@@ -47,6 +47,12 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
   if (caFromSystemStore(settings, paths))
     log.trace("TLS peers are verified against the system's CA store" +
               (settings.ca_file.empty() ? std::string() : " (no " + settings.ca_file + " in the application directory)"));
+  // The app on the real clock hears of the machine's network changes; headless runs on the
+  // virtual clock are told of them (net on / off) by their script.
+  if (!virtualClock) {
+    std::string error;
+    if (!net.watchConnectivity(error)) log.trace("LOG ERROR: " + error);
+  }
   for (const auto& [n, entry] : document.positions) timeline.setLabel(n, entry.label);
   timeline.setArriveHook([this](int from, int to) { placer.arrive(from, to); });
 }

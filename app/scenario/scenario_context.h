@@ -29,7 +29,7 @@ struct ScenarioContext {
 
   // The topmost shown control of this name, or nullptr.
   Control* findShown(const std::string& name) const;
-  // Every control of this name on the display, topmost last.
+  // Every control of this name on the display, topmost last ("a.b": b inside each a).
   std::vector<Control*> findAll(const std::string& name) const;
   // The shown one of those, else the topmost; nullptr when none is on the display.
   Control* pick(const std::string& name) const;

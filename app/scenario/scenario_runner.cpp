@@ -201,8 +201,14 @@ void collect(const Control& c, const std::string& name, std::vector<Control*>& o
 
 std::vector<Control*> ScenarioContext::findAll(const std::string& name) const {
   std::vector<Control*> all;
-  collect(platform->stage.root(), name, all);
-  return all;
+  // "row.mark": the control inside each control of the first name ("k_d_f1m.a").
+  const std::size_t dot = name.find('.');
+  collect(platform->stage.root(), name.substr(0, dot), all);
+  if (dot == std::string::npos) return all;
+  std::vector<Control*> inner;
+  for (Control* c : all)
+    if (Control* child = c->child(name.substr(dot + 1))) inner.push_back(child);
+  return inner;
 }
 
 Control* ScenarioContext::findShown(const std::string& name) const {

@@ -6,8 +6,11 @@ namespace kh {
 
 namespace {
 
+// The centre of the part of a control that is shown (a list in a scroll window is pressed
+// where the pupil sees it).
 void centre(Control* c, double& x, double& y) {
-  Rect b = c->stageBounds();
+  Rect b = c->shownBounds();
+  if (b.w <= 0 || b.h <= 0) b = c->stageBounds();
   x = b.x + b.w / 2;
   y = b.y + b.h / 2;
 }

@@ -3,9 +3,11 @@
 #include "platform/archive/zip_central_names.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -26,38 +28,65 @@ std::uint64_t le(const unsigned char* p, int bytes) {
   return v;
 }
 
+// The archive's bytes through its open descriptor, read with pread through a small
+// buffer: the walk reads the directory front to back in pieces of a few dozen bytes.
 class File {
  public:
-  explicit File(const std::string& path) : f_(std::fopen(path.c_str(), "rb")) {
-    if (f_ && ::fseeko(f_, 0, SEEK_END) == 0) {
-      const off_t end = ::ftello(f_);
-      if (end >= 0) size_ = static_cast<std::uint64_t>(end);
-    }
-  }
-  ~File() {
-    if (f_) std::fclose(f_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool ok() const { return f_ != nullptr; }
+  File(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
   std::uint64_t size() const { return size_; }
   bool readAt(std::uint64_t at, void* into, std::size_t n) {
-    if (at > size_ || n > size_ - at) return false;
-    return seek(at) && std::fread(into, 1, n, f_) == n;
+    if (!seek(at)) return false;
+    return read(into, n);
   }
   bool seek(std::uint64_t at) {
-    return at <= size_ && ::fseeko(f_, static_cast<off_t>(at), SEEK_SET) == 0;
+    if (at > size_) return false;
+    at_ = at;
+    return true;
   }
-  bool read(void* into, std::size_t n) { return std::fread(into, 1, n, f_) == n; }
-  bool skip(std::uint64_t n) { return n <= size_ && ::fseeko(f_, static_cast<off_t>(n), SEEK_CUR) == 0; }
-  std::uint64_t tell() const {
-    const off_t at = ::ftello(f_);
-    return at < 0 ? UINT64_MAX : static_cast<std::uint64_t>(at);
+  bool read(void* into, std::size_t n) {
+    if (at_ > size_ || n > size_ - at_) return false;
+    auto* out = static_cast<unsigned char*>(into);
+    while (n > 0) {
+      if (at_ < bufferAt_ || at_ >= bufferAt_ + bufferLength_) {
+        if (!fill()) return false;
+      }
+      const std::size_t offset = static_cast<std::size_t>(at_ - bufferAt_);
+      const std::size_t take = std::min(n, bufferLength_ - offset);
+      std::memcpy(out, buffer_.data() + offset, take);
+      out += take;
+      n -= take;
+      at_ += take;
+    }
+    return true;
   }
+  bool skip(std::uint64_t n) {
+    if (n > size_ - std::min(at_, size_)) return false;
+    at_ += n;
+    return true;
+  }
+  std::uint64_t tell() const { return at_; }
 
  private:
-  std::FILE* f_;
-  std::uint64_t size_ = 0;
+  bool fill() {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - at_));
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::pread(fd_, buffer_.data() + got, want - got, static_cast<off_t>(at_ + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bufferAt_ = at_;
+    bufferLength_ = got;
+    return got > 0;
+  }
+
+  int fd_;
+  std::uint64_t size_;
+  std::uint64_t at_ = 0;
+  std::array<unsigned char, 16 * 1024> buffer_{};
+  std::uint64_t bufferAt_ = 0;
+  std::size_t bufferLength_ = 0;
 };
 
 struct Directory {
@@ -128,10 +157,10 @@ std::optional<std::vector<bool>> walk(
 }  // namespace
 
 std::optional<std::vector<bool>> findNamesWithNul(
-    const std::string& path, std::uint64_t expectedCount,
+    int fd, std::uint64_t size, std::uint64_t expectedCount,
     const std::function<bool(std::uint64_t, std::string_view)>& sameName) {
-  File f(path);
-  if (!f.ok() || f.size() < kEndRecord) return std::nullopt;
+  File f(fd, size);
+  if (fd < 0 || f.size() < kEndRecord) return std::nullopt;
   // The end record sits in the last 22 bytes plus at most a full comment.
   const std::uint64_t tailSize = std::min<std::uint64_t>(f.size(), kEndRecord + kMaxComment);
   const std::uint64_t tailAt = f.size() - tailSize;

@@ -4,12 +4,21 @@
 // `<target>/.staging-<zip name>-XXXXXX/tree/`, so the final moves are renames on one file
 // system. Only when every entry is written are the top-level items of the tree moved into
 // the target, each by one rename; a folder or file already there under the same name is
-// first moved aside into `<staging>/aside/` and removed with the staging folder once the
-// new items are in place. The zip itself is left alone: the caller deletes it after
-// success.
+// first moved aside into `<staging>/aside/` (a file is kept there by a hard link and
+// replaced in one rename; where the file system has no hard links, as on FAT and exFAT
+// cards, it is renamed aside first) and removed with the staging folder once the new items
+// are in place. The zip itself is left alone: the caller deletes it after success.
 //
-// What a failure leaves: the staging folder is removed and every item already moved is
-// taken back, with the old item put back where there was one, so the target is as before.
+// The target is opened once and the staging tree is worked from folder handles, one name
+// at a time with O_NOFOLLOW (platform/archive/folder_handles.h): a symbolic link met in the
+// tree or the target is refused, never followed. Entry names are judged and placed before
+// any write (platform/archive/entry_names.h): unsafe names, links, the reserved staging
+// prefix in any part and names that collide with an earlier entry are skipped and counted.
+//
+// What a failure leaves: every item already moved is taken back, with the old item put
+// back where there was one, and the staging folder is removed, so the target is as before.
+// When a take-back fails, the staging folder stays with the old items in its aside/
+// folder, and sweepStaging puts them back at the next start.
 //
 // What a kill at any moment leaves: a `.staging-*` folder (removed by sweepStaging at the
 // next start), and under each top-level name of the package either the old item, no item
@@ -34,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive/entry_names.h"
 #include "platform/archive/zip_reader.h"
 
 namespace kh {
@@ -44,7 +54,7 @@ struct InstallEvent {
   Kind kind = Kind::file;
   std::string name;      // the entry's name; for placed, the top-level name
   int ratePercent = 0;   // files: how much smaller the stored bytes are (0..100)
-  ZipFault why = ZipFault::none;  // skipped: unsafeName, symbolicLink
+  ZipFault why = ZipFault::none;  // skipped: unsafeName, symbolicLink, duplicateName, outsidePackage
   std::string reason;    // skipped: a short text for the trace line
 };
 
@@ -53,12 +63,20 @@ struct InstallOptions {
   // Top-level names the package must hold; a package without one of them fails before
   // anything is moved (for example a start-up package without its top folder).
   std::vector<std::string> requiredTopLevel;
+  // Install only the top-level items of requiredTopLevel: entries below any other top-level
+  // name are skipped and counted (a lesson package must not replace its sibling lessons).
+  bool onlyRequiredTopLevel = false;
   // Flush every file to the disk before the moves, so a power cut cannot leave renamed
   // but empty files. Costs a write-back of the whole package.
   bool syncBeforePlacing = false;
   // Optional; called on the thread that drives the job, and must not throw. It may call
   // cancel() on the job.
   std::function<void(const InstallEvent&)> onEvent;
+  // For tests: called before each move of the placing and the take-back with the top-level
+  // name; a non-zero errno value makes that call fail with it, as a file system would
+  // (EPERM for link() on a card without hard links).
+  enum class Move { linkAside, renameAside, renameIn, takeBack };
+  std::function<int(Move move, const std::string& name)> failMove;
 };
 
 // How much one step may do: about `bytes` unpacked bytes (each folder, file opening and
@@ -76,7 +94,8 @@ struct InstallResult {
   std::vector<std::string> installed;  // top-level names moved into the target, sorted
   std::uint64_t entries = 0;           // entries in the archive
   std::uint64_t written = 0;           // folders and files written
-  std::uint64_t skipped = 0;           // unsafe names, symbolic links, reserved names
+  std::uint64_t skipped = 0;           // unsafe names, symbolic links, reserved names,
+                                       // collisions, items the package is not for
                                        // (entries == written + skipped once unpacked)
   std::uint64_t bytesWritten = 0;
   std::string note;  // on success, a staging folder that could not be removed (swept later)
@@ -109,8 +128,6 @@ class ZipInstallJob {
   std::unique_ptr<State> s_;
   std::atomic<bool> cancelled_{false};
 };
-
-inline constexpr const char* kStagingPrefix = ".staging-";
 
 struct SweepResult {
   int removed = 0;   // staging folders removed

@@ -3,14 +3,19 @@
 // deflated data holds, however much that is, so the count is kept here.
 #include "platform/archive/zip_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "platform/archive/folder_handles.h"
 #include "platform/archive/zip_central_names.h"
 
 namespace kh {
@@ -82,6 +87,8 @@ const char* toString(ZipFault fault) {
     case ZipFault::moveFailed: return "move failed";
     case ZipFault::unexpectedLayout: return "unexpected layout";
     case ZipFault::cancelled: return "cancelled";
+    case ZipFault::duplicateName: return "duplicate name";
+    case ZipFault::outsidePackage: return "not part of this package";
   }
   return "unknown fault";
 }
@@ -109,19 +116,33 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 
 std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& error,
                                          const ZipLimits& limits) {
+  // The file is opened once: its kind and size, libzip's reading and the walk of the stored
+  // names all go through this one descriptor, so they see one and the same file.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO does not block
   struct stat fileStat {};
-  if (::stat(path.c_str(), &fileStat) != 0 || !S_ISREG(fileStat.st_mode)) {
+  if (!fd) {
+    fail(error, ZipFault::cannotOpen, "cannot open " + path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  if (::fstat(fd.get(), &fileStat) != 0 || !S_ISREG(fileStat.st_mode)) {
     fail(error, ZipFault::cannotOpen, "cannot open " + path + ": not a file");
     return std::nullopt;
   }
+  // libzip takes a descriptor of its own (it closes it with the archive); it shares the
+  // open file with ours.
+  UniqueFd forLibzip(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
   int code = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* za = forLibzip ? zip_fdopen(forLibzip.get(), ZIP_CHECKCONS, &code) : nullptr;
   if (!za) {
-    fail(error, ZipFault::cannotOpen, "cannot open " + path + ": " + errorText(code));
+    fail(error, ZipFault::cannotOpen,
+         "cannot open " + path + ": " + (forLibzip ? errorText(code) : std::string(std::strerror(errno))));
     return std::nullopt;
   }
+  forLibzip.release();
   ZipReader reader;
   reader.path_ = path;
+  reader.device_ = static_cast<std::uint64_t>(fileStat.st_dev);
+  reader.inode_ = static_cast<std::uint64_t>(fileStat.st_ino);
   reader.handle_ = std::make_unique<Handle>();
   reader.handle_->archive = za;
 
@@ -189,7 +210,7 @@ std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& erro
     return std::nullopt;
   }
   // libzip turns a NUL inside a stored name into a space; only the stored bytes show it.
-  auto withNul = findNamesWithNul(path, reader.entries_.size(),
+  auto withNul = findNamesWithNul(fd.get(), static_cast<std::uint64_t>(fileStat.st_size), reader.entries_.size(),
                                   [za](std::uint64_t i, std::string_view stored) {
                                     const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
                                     if (!raw) return false;

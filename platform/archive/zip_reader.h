@@ -35,6 +35,8 @@ enum class ZipFault : std::uint8_t {
   moveFailed,
   unexpectedLayout,     // a required top-level item is missing
   cancelled,
+  duplicateName,        // lands where an earlier entry of the archive did
+  outsidePackage,       // a top-level item the package is not for
 };
 
 // A short, fixed name of a fault for trace lines ("unsafe name", "ratio too high").
@@ -117,6 +119,9 @@ class ZipReader {
   const std::vector<ZipEntry>& entries() const { return entries_; }
   std::uint64_t totalSize() const { return totalSize_; }
   const std::string& path() const { return path_; }
+  // The file this reader opened (its device and inode), to tell it apart from a name.
+  std::uint64_t device() const { return device_; }
+  std::uint64_t inode() const { return inode_; }
 
   // Opens one file entry for reading by its index. Folders, refused entries and indexes
   // out of range are errors.
@@ -136,6 +141,7 @@ class ZipReader {
   std::vector<ZipEntry> entries_;
   std::uint64_t totalSize_ = 0;
   std::string path_;
+  std::uint64_t device_ = 0, inode_ = 0;
 };
 
 // True when name is safe to join below a target folder: relative, no ".." segment, no

@@ -2,9 +2,19 @@
 
 #include <cstdio>
 
+#include "platform/base/one_line.h"
+
 namespace kh {
 
 void DebugLog::trace(std::string line) {
+  // A trace line stays one line: a name from outside, such as a zip entry's, must not be
+  // able to forge lines of its own.
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      line = oneLine(line);
+      break;
+    }
+  }
   if (echo_) std::fprintf(stderr, "[log] %s\n", line.c_str());
   // Keep a bounded history so a long run cannot grow memory without end.
   constexpr std::size_t kMaxLines = 200000;

@@ -1,5 +1,6 @@
 // The debug log: a sink of short trace lines. The app only writes to it; tests and the
-// scenario runner read it back.
+// scenario runner read it back. Each line stays one line: control bytes (line breaks among
+// them) are written as \xNN.
 #pragma once
 #include <string>
 #include <string_view>

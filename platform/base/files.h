@@ -3,6 +3,7 @@
 // a temporary name, are flushed and renamed into place, so a cut write never leaves a
 // broken file.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,7 +19,10 @@ struct AppPaths {
 namespace files {
 bool exists(const std::filesystem::path& p);
 bool isDirectory(const std::filesystem::path& p);
-std::optional<std::string> readAll(const std::filesystem::path& p, std::string& error);
+// The whole of a file; a file of more than maxBytes is an error, found before any byte of it
+// is read.
+std::optional<std::string> readAll(const std::filesystem::path& p, std::string& error,
+                                   std::uint64_t maxBytes = UINT64_MAX);
 // Writes data to a part file of its own beside p (creating parents), flushes it to the
 // device and renames it to p; p is never left half written and no link is followed.
 bool writeAtomic(const std::filesystem::path& p, const std::string& data, std::string& error);

@@ -155,6 +155,18 @@ Rect Control::stageBounds() const {
   return Rect{ox, oy, width * sx, height * sy};
 }
 
+Rect Control::shownBounds() const {
+  Rect r = stageBounds();
+  for (const Control* p = parent(); p; p = p->parent()) {
+    if (!p->scrollRect) continue;
+    const Rect w = scrollWindowOnStage(*p);
+    const double left = std::max(r.x, w.x), top = std::max(r.y, w.y);
+    const double right = std::min(r.x + r.w, w.x + w.w), bottom = std::min(r.y + r.h, w.y + w.h);
+    r = Rect{left, top, std::max(0.0, right - left), std::max(0.0, bottom - top)};
+  }
+  return r;
+}
+
 void Control::stageToParent(double sx, double sy, double& px, double& py) const {
   px = sx;
   py = sy;

@@ -115,6 +115,9 @@ class Control : public std::enable_shared_from_this<Control> {
   bool shownUnder(const Control* root) const;
   // Bounds in stage coordinates (parents' offsets and scales applied).
   Rect stageBounds() const;
+  // The part of stageBounds() inside every enclosing scroll window: where the control is
+  // shown and takes taps (empty when a window hides it all).
+  Rect shownBounds() const;
   // Converts stage coordinates into this control's parent coordinates.
   void stageToParent(double sx, double sy, double& px, double& py) const;
 

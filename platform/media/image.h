@@ -5,6 +5,10 @@
 
 namespace kh {
 
+// The largest side of any picture the app decodes (banners and movie pictures alike): at
+// most 64 MiB of pixels.
+inline constexpr int kMaxPictureSide = 4096;
+
 struct Image {
   int width = 0;
   int height = 0;

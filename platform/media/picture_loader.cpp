@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/base/files.h"
 #include "platform/loop/event_loop.h"
+#include "platform/media/picture_header.h"
 
 namespace kh {
 
@@ -30,9 +32,36 @@ std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error)
 }
 
 std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error) {
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+  auto bytes = files::readAll(file, error, kMaxPictureFileBytes);
+  if (!bytes) return nullptr;
+  // The size comes from the header, before anything is decoded: a small file can claim a
+  // picture of gigabytes, which would hold the event thread for seconds at every start.
+  const auto header = readPictureHeader(*bytes, error);
+  if (!header) {
+    error = "not a picture: " + error;
+    return nullptr;
+  }
+  if (header->width > static_cast<std::uint32_t>(kMaxPictureSide) ||
+      header->height > static_cast<std::uint32_t>(kMaxPictureSide)) {
+    error = "a picture of " + std::to_string(header->width) + "x" + std::to_string(header->height) +
+            ", larger than " + std::to_string(kMaxPictureSide) + " a side";
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  if (!rw) {
+    error = std::string("cannot read picture: ") + SDL_GetError();
+    return nullptr;
+  }
+  // The decoder of the format whose header was read, and no other.
+  SDL_Surface* loaded = header->format == PictureFormat::png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+  SDL_RWclose(rw);
   if (!loaded) {
     error = std::string("not a picture: ") + IMG_GetError();
+    return nullptr;
+  }
+  if (static_cast<std::uint32_t>(loaded->w) != header->width || static_cast<std::uint32_t>(loaded->h) != header->height) {
+    SDL_FreeSurface(loaded);
+    error = "a picture that decoded to another size than its header gives";
     return nullptr;
   }
   return imageFromSurface(loaded, error);

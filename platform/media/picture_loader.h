@@ -1,6 +1,8 @@
 // Loads a picture file (PNG, JPEG) into an Image; the completion arrives as a loop event.
-// A file that holds no picture completes with an error and no image.
+// A file that holds no picture, or one larger than kMaxPictureSide a side (read from its
+// header before anything is decoded), completes with an error and no image.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +19,9 @@ class EventLoop;
 // An image of the surface's pixels as ARGB; frees the surface. nullptr and error when it
 // cannot be converted.
 std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error);
+// Picture files are read whole before they are decoded; larger ones are refused unread.
+inline constexpr std::uint64_t kMaxPictureFileBytes = 64ull << 20;
+
 // Decodes a picture file now; nullptr and error on failure.
 std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error);
 

@@ -14,8 +14,11 @@ namespace kh {
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-// Larger pictures are left to libpng (movies hold pictures of at most 4096 a side).
-constexpr std::uint32_t kMaxSide = 16384;
+// Nothing larger is ever decoded (movie pictures and banners alike).
+constexpr auto kMaxSide = static_cast<std::uint32_t>(kMaxPictureSide);
+// Deflate's best: a 258-byte match in as little as two bits, 1032 to 1. Image data that
+// would have to inflate beyond that is broken whatever its header says.
+constexpr std::size_t kMaxInflateRatio = 1032;
 
 std::uint32_t be32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -265,6 +268,8 @@ bool readPlainPng(std::string_view png, Image& out) {
   }
   const std::size_t stride = std::size_t{width} * static_cast<std::size_t>(channels), rowBytes = stride + 1;
   const std::size_t rawBytes = rowBytes * height;
+  // Checked before anything is allocated: the header alone could ask for 64 MiB.
+  if (rawBytes / kMaxInflateRatio > compressed.size()) return false;
   std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawBytes]);  // every byte is inflated into
   std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
       libdeflate_alloc_decompressor(), libdeflate_free_decompressor);

@@ -17,8 +17,10 @@
 
 namespace kh {
 
-// Decodes png into out (width x height as its header gives, at most 16384 a side); false
-// when this reader declines the file (out is then left empty).
+// Decodes png into out (width x height as its header gives, at most kMaxPictureSide a
+// side); false when this reader declines the file (out is then left empty). Nothing is
+// allocated for a picture beyond that size, nor for one whose image data is too short to
+// inflate to what its header declares.
 bool readPlainPng(std::string_view png, Image& out);
 
 }  // namespace kh

@@ -21,10 +21,13 @@ inline constexpr int kMovieVersion = 1;
 
 // Limits the parser holds every file to.
 namespace movie_limits {
+// A movie file is read whole into memory before it is parsed; larger files are refused
+// unread.
+inline constexpr std::uint64_t kMaxFileBytes = 128ull << 20;
 inline constexpr int kMaxStageSide = 4096;
 inline constexpr int kMaxFps = 120;
 inline constexpr int kMaxFrames = 65535;
-inline constexpr int kMaxPictureSide = 4096;
+inline constexpr int kMaxPictureSide = ::kh::kMaxPictureSide;
 // Decoded pictures take at most this many bytes per byte of the file, and this many in all.
 inline constexpr std::uint64_t kPictureBytesPerFileByte = 2048;
 inline constexpr std::uint64_t kMaxPictureBytes = 64ull << 20;

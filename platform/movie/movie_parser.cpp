@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "platform/base/one_line.h"
+#include "platform/base/utf8.h"
 #include "platform/movie/movie_picture.h"
 
 namespace kh {
@@ -55,26 +57,6 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool validUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    std::uint32_t cp = len == 1 ? c : c & (0x7Fu >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 bool validName(std::string_view s) {
   if (s.empty() || s.size() > static_cast<std::size_t>(lim::kMaxAreaName)) return false;
   for (char ch : s) {
@@ -91,6 +73,11 @@ class Parser {
   explicit Parser(std::string_view bytes) : whole_(bytes) {}
 
   std::shared_ptr<const MovieData> run(std::string& error) {
+    if (whole_.size() > lim::kMaxFileBytes) {
+      error = "a file of " + std::to_string(whole_.size()) + " bytes, more than a movie may hold (" +
+              std::to_string(lim::kMaxFileBytes) + ")";
+      return nullptr;
+    }
     auto m = std::make_shared<MovieData>();
     m_ = m.get();
     Reader r(whole_);
@@ -109,7 +96,8 @@ class Parser {
 
  private:
   bool fail(std::string why) {
-    if (error_.empty()) error_ = where_.empty() ? std::move(why) : where_ + ": " + why;
+    // One printable line whatever bytes of the file it quotes (a section tag, say).
+    if (error_.empty()) error_ = oneLine(where_.empty() ? why : where_ + ": " + why, true);
     return false;
   }
   bool truncated() { return fail("truncated"); }

@@ -8,13 +8,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/media/picture_header.h"
 #include "platform/media/png_reader.h"
 
 namespace kh {
 
 namespace {
-
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 std::uint32_t be32(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -44,14 +43,11 @@ struct StringSink {
 }  // namespace
 
 bool pngSize(std::string_view png, int& width, int& height) {
-  // Signature, then the IHDR chunk first: length 13, "IHDR", width, height (big-endian).
-  if (png.size() < 24 || std::memcmp(png.data(), kPngSignature, 8) != 0) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(png.data());
-  if (be32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
-  std::uint32_t w = be32(p + 16), h = be32(p + 20);
-  if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff) return false;
-  width = static_cast<int>(w);
-  height = static_cast<int>(h);
+  std::string why;
+  const auto header = readPictureHeader(png, why);
+  if (!header || header->format != PictureFormat::png) return false;
+  width = static_cast<int>(header->width);
+  height = static_cast<int>(header->height);
   return true;
 }
 

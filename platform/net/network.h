@@ -3,6 +3,15 @@
 // network-change event. Every TLS peer is verified against the configured CA file.
 // Completions and failures arrive as loop events, never inside the call that started them.
 //
+// A download may be resumable: its bytes go to a part file under a stable name, which a
+// cut transfer leaves behind with the server's validator, and the next download to that
+// part file (in this run or a later one) asks only for the rest, with If-Range, so a server
+// whose file changed answers with the whole new file instead.
+//
+// A transfer that receives nothing for stallTimeoutMs fails ("timed out"): without it a
+// link that stops sending but never closes would leave a download running for ever, a
+// failure never reported.
+//
 // Only https addresses are taken. The proxy of the environment (https_proxy, HTTPS_PROXY,
 // all_proxy, ALL_PROXY, with no_proxy / NO_PROXY) is used, except for loopback
 // (127.0.0.1, localhost, ::1), which is always reached directly. Redirects are not
@@ -19,6 +28,7 @@
 
 #include "platform/base/transfer_progress.h"
 #include "platform/loop/event_loop.h"
+#include "platform/net/net_errors.h"
 
 namespace kh {
 
@@ -43,11 +53,35 @@ struct GetOptions {
   std::function<bool(const std::string& partPath, std::string& why)> verify;
   // Asks for these bytes only: then only a 206 that answers exactly this range counts.
   std::optional<ByteRange> range;
+  // Resumable: the bytes go to this part file (its validator beside it) instead of a fresh
+  // one. What it holds with a validator is continued: the request asks for the bytes from
+  // the last one held on (that byte must match), with If-Range. A 206 of exactly that range
+  // continues the file; a 200 (the file changed) starts it over from zero; a 206 of another
+  // range, a 416 or a byte that does not match drop the part file (the next try starts
+  // over). A transfer that fails or is cancelled keeps the part file and its validator, when
+  // the answer had a validator (a strong ETag, else Last-Modified). While one transfer
+  // writes a part file, another one to the same part file starts fresh in a file of its own.
+  // Not with range.
+  std::string resumePath;
+  // Runs on the loop's thread when the answer is the one asked for, before its first byte
+  // is written, with the bytes that are still to come, when the answer announces its
+  // length: false and why refuse them (the transfer fails with why; nothing is written).
+  std::function<bool(std::int64_t bytes, std::string& why)> beforeWriting;
+};
+
+// Why a form POST failed: its kind, a short text ("connection refused", "HTTP 302") and the
+// answer's status when one came (0 otherwise).
+struct PostFailure {
+  using Kind = net::FailureKind;
+  Kind kind = Kind::Request;
+  std::string text;
+  long status = 0;
 };
 
 struct PostCallbacks {
+  // A 2xx answer whose body came whole.
   std::function<void(long status, const std::string& body)> onComplete;
-  std::function<void(const std::string& error)> onFailure;
+  std::function<void(const PostFailure& failure)> onFailure;
 };
 
 class Transfer {
@@ -81,7 +115,9 @@ class Network : public IoSource {
   // Anything else is a failure: the part file is removed and the target is untouched.
   std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath,
                                 StreamCallbacks callbacks, GetOptions options = {});
-  // URL-encoded form POST.
+  // URL-encoded form POST, the fields in the given order. Only a 2xx answer whose body came
+  // as long as announced completes it; any other status (a redirect included: it is never
+  // followed) or a cut, refused or unverified connection is a failure.
   std::shared_ptr<Transfer> postForm(const std::string& url,
                                      const std::vector<std::pair<std::string, std::string>>& fields,
                                      PostCallbacks callbacks);
@@ -95,6 +131,17 @@ class Network : public IoSource {
   // Network-change event listeners, keyed by name: adding the same name twice has no effect.
   void addChangeListener(const std::string& name, std::function<void()> fn);
   void removeChangeListener(const std::string& name);
+  // Watches the machine's connectivity: each change of a link (up and running, or not) or of
+  // a default route raises the network-change event, the kernel's burst of messages for one
+  // change merged into one event (kChangeMergeMs on the loop's clock). False and why when
+  // the kernel's messages cannot be read; no effect when already watching.
+  bool watchConnectivity(std::string& error);
+  static constexpr int kChangeMergeMs = 1000;
+
+  // Removes a resumable part file and its validator, unless a transfer writes it (false).
+  bool discardPart(const std::string& resumePath);
+  // For transfers started after the call.
+  void setStallTimeoutMs(int ms);
 
   bool busy() const override;
   void waitAndProcess(int maxWaitMs) override;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -40,6 +41,21 @@ std::string DevServer::baseUrl() const { return "https://127.0.0.1:" + std::to_s
 std::string DevServer::url(const std::string& path) const { return baseUrl() + path; }
 
 std::string DevServer::caFile() const { return options_.certDir + "/ca.pem"; }
+
+std::vector<std::string> DevServer::answersTo(const std::string& path, std::size_t count) const {
+  const std::string prefix = "GET " + path + " ";
+  std::vector<std::string> statuses;
+  const auto deadline = Clock::now() + std::chrono::seconds(3);
+  do {
+    statuses.clear();
+    std::ifstream log(options_.logFile);
+    for (std::string line; std::getline(log, line);)
+      if (line.rfind(prefix, 0) == 0) statuses.push_back(line.substr(prefix.size(), 3));
+    if (statuses.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (Clock::now() < deadline);
+  return statuses;
+}
 
 void DevServer::start(Options options) {
   options_ = std::move(options);

@@ -36,6 +36,10 @@ class DevServer {
   std::string url(const std::string& path) const;    // baseUrl() + path ("/a/b.zip")
   std::string caFile() const;                        // the CA that signed server.pem
   pid_t pid() const { return pid_; }
+  // The statuses the server answered GETs of path with, in order, once its log (logFile)
+  // holds at least `count` of them: it logs a request after its answer went out (bounded
+  // wait).
+  std::vector<std::string> answersTo(const std::string& path, std::size_t count) const;
   // Sends SIGTERM and reaps the process (SIGKILL after a bounded wait); idempotent.
   void stop();
 

@@ -1,10 +1,11 @@
-# Sourced by test scripts: start_nginx ROOT WORK BUILD runs Debian's nginx with the
-# deployment's own configuration (deploy/nginx.conf) serving ROOT, its paths and port
-# moved into the folder WORK, as the current user in the foreground, on a free loopback
-# port (a port that is taken is tried again), with the certificate of BUILD/certs. It sets
-# nginx_pid and base ("https://127.0.0.1:PORT"); the caller stops it with kill -QUIT.
+# Sourced by test scripts: start_nginx ROOT WORK BUILD [RECEIVER_PORT] runs Debian's nginx
+# with the deployment's own configuration (deploy/nginx.conf) serving ROOT, its paths and
+# port moved into the folder WORK, as the current user in the foreground, on a free
+# loopback port (a port that is taken is tried again), with the certificate of
+# BUILD/certs, passing report uploads to a receiver on RECEIVER_PORT. It sets nginx_pid
+# and base ("https://127.0.0.1:PORT"); the caller stops it with kill -QUIT.
 start_nginx() {
-  local root=$1 work=$2 build=$3 here conf port tries code nginx
+  local root=$1 work=$2 build=$3 receiver=${4:-8444} here conf port tries code nginx
   # Debian puts it in /usr/sbin, which a user's PATH often lacks.
   nginx=$(command -v nginx || true)
   [ -n "$nginx" ] || [ ! -x /usr/sbin/nginx ] || nginx=/usr/sbin/nginx
@@ -20,6 +21,7 @@ start_nginx() {
         -e "s|listen 443 ssl;|listen 127.0.0.1:$port ssl;|" \
         -e "s|/etc/kahkeshan/tls/|$build/certs/|" \
         -e "s|root /srv/kahkeshan/content;|root $root;|" \
+        -e "s|https://127.0.0.1:8444|https://127.0.0.1:$receiver|" \
         "$here/deploy/nginx.conf" >"$conf"
     "$nginx" -p "$work" -e "$work/error.log" -c "$conf" -g 'daemon off; master_process off;' \
       >>"$work/out.log" 2>&1 &

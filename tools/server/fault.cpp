@@ -15,6 +15,13 @@ std::optional<std::int64_t> number(std::string_view s) {
 }  // namespace
 
 std::optional<Fault> parseFault(std::string_view entry) {
+  if (auto at = entry.rfind('@'); at != std::string_view::npos) {
+    auto times = number(entry.substr(at + 1));
+    auto fault = parseFault(entry.substr(0, at));
+    if (!times || *times < 1 || !fault || fault->times) return std::nullopt;
+    fault->times = *times;
+    return fault;
+  }
   if (entry == "stall") return Fault{Fault::Kind::Stall, 0};
   if (entry == "refuse") return Fault{Fault::Kind::Refuse, 0};
   auto colon = entry.find(':');
@@ -42,6 +49,11 @@ std::optional<Fault> parseFault(std::string_view entry) {
 }
 
 std::string describeFault(const Fault& f) {
+  if (f.times) {
+    Fault every = f;
+    every.times = 0;
+    return describeFault(every) + "@" + std::to_string(f.times);
+  }
   switch (f.kind) {
     case Fault::Kind::Status: return "status:" + std::to_string(f.value);
     case Fault::Kind::Cut: return "cut:" + std::to_string(f.value);

@@ -2,12 +2,17 @@
 // reachability root and the report endpoint, and injects faults for tests.
 //
 //   kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]
-//                    [--reports FILE.sqlite] [--fault PATH=FAULT]... [--random-faults SEED:PERCENT:PREFIX]
+//                    [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...
+//                    [--random-faults SEED:PERCENT:PREFIX]
+//   kahkeshan-server --list-reports SOURCE [--csv]
 //
 // The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
 // free port). One line per request goes to stderr. SIGTERM or SIGINT stop it.
-// POST /sendkarnameh.php stores each form as a row of the --reports SQLite file, by default
-// reports.sqlite in the parent folder of --root.
+// POST /sendkarnameh.php is the report receiver: a form of exactly id1, kar1 (86 marks 0 to
+// 4 joined by ",") and grade1 is stored, each in one transaction, in the --reports store (an
+// SQLite file, by default reports.sqlite in the parent folder of --root, or a PostgreSQL
+// address) and answered 200 "status=ok"; a bad form gets 400 and a body over 4096 bytes 413,
+// neither stored. --list-reports prints what a store holds (report_listing.h).
 // Faults: --fault /PATH=FAULT for every request of that exact path, or ?fault=FAULT on any
 // request. FAULT is one of:
 //   status:CODE  answers CODE (200..599) with the headers it calls for: no body for 204 and
@@ -28,21 +33,29 @@
 // starts with PREFIX with a fault drawn from the seed, the path and how often it was asked
 // for (cut or drop at a random byte, an error or odd status, a stall of 1-4 s, a slow link,
 // a refusal, a delay, garbage); each is logged on stderr. --fault and ?fault= come first.
-// Requests with a Range header on a file get the real range (206) from the server library.
+// A --fault entry ending in @N (cut:500@1) is for the first N requests of its path only.
+// Cut, drop and stall count the bytes of the body sent, from the start of a range asked for.
+// Requests with a Range header on a file get the real range (206) from the server library;
+// files carry an ETag and a Last-Modified, and a range asked with an If-Range that matches
+// neither gets the whole file (200).
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "fault.h"
 #include "file_paths.h"
+#include "report_form.h"
+#include "report_listing.h"
 #include "report_store.h"
 #include "response_body.h"
 #include "server_options.h"
@@ -51,14 +64,26 @@ namespace {
 
 using khs::Fault;
 
-std::optional<Fault> faultFor(const khs::ServerOptions& opts, const httplib::Request& req) {
+// Requests seen so far of each path whose fault is for its first N requests only. Made whole
+// before the server starts, so the request threads only read the map.
+using FaultCounts = std::map<std::string, std::atomic<std::int64_t>>;
+
+FaultCounts countsFor(const khs::ServerOptions& opts) {
+  FaultCounts counts;
+  for (const auto& [path, fault] : opts.faults)
+    if (fault.times) counts[path] = 0;
+  return counts;
+}
+
+std::optional<Fault> faultFor(const khs::ServerOptions& opts, FaultCounts& counts, const httplib::Request& req) {
   if (req.has_param("fault")) {
     // A bad entry in the query is answered as a client error by the caller.
     return khs::parseFault(req.get_param_value("fault"));
   }
   auto it = opts.faults.find(req.path);
-  if (it != opts.faults.end()) return it->second;
-  return std::nullopt;
+  if (it == opts.faults.end()) return std::nullopt;
+  if (it->second.times && ++counts.at(req.path) > it->second.times) return std::nullopt;
+  return it->second;
 }
 
 // A fault drawn for a file's GET under --random-faults (the size shapes cuts and slow links).
@@ -108,19 +133,19 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
   return false;
 }
 
-void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const std::filesystem::path& root,
-                   khs::ReportStore& reports, khs::RandomFaults* random) {
+void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCounts& counts,
+                   const std::filesystem::path& root, khs::ReportStore& reports, khs::RandomFaults* random) {
   using httplib::Request;
   using httplib::Response;
 
-  svr.Get("/", [&opts](const Request& req, Response& res) {
-    auto fault = faultFor(opts, req);
+  svr.Get("/", [&opts, &counts](const Request& req, Response& res) {
+    auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
     khs::serveText(req, res, "ok", "text/plain", fault);
   });
 
-  svr.Get(".*", [&opts, root, random](const Request& req, Response& res) {
-    auto fault = faultFor(opts, req);
+  svr.Get(".*", [&opts, &counts, root, random](const Request& req, Response& res) {
+    auto fault = faultFor(opts, counts, req);
     auto file = khs::resolveServedFile(root, req.path);
     if (!fault && file) fault = randomFaultFor(random, req, *file);
     if (answeredByFault(req, res, fault)) return;
@@ -130,12 +155,21 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
     }
   });
 
-  svr.Post("/sendkarnameh.php", [&opts, &reports](const Request& req, Response& res) {
-    auto fault = faultFor(opts, req);
+  svr.Post("/sendkarnameh.php", [&opts, &counts, &reports](const Request& req, Response& res) {
+    // A device sends one report and goes: a connection kept open would hold one of the
+    // request threads idle until its keep-alive ends, while other pupils wait.
+    res.set_header("Connection", "close");
+    auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
-    khs::ReportRow row{req.get_param_value("id1"), req.get_param_value("kar1"), req.get_param_value("grade1"),
-                       req.body};
-    std::string error;
+    khs::ReportForm form;
+    std::string error = khs::checkReportForm(req.get_header_value("Content-Type"), req.body, form);
+    if (!error.empty()) {
+      std::fprintf(stderr, "report refused: %s\n", error.c_str());
+      res.status = 400;
+      res.set_content("status=rejected&reason=" + khs::formEncode(error), "application/x-www-form-urlencoded");
+      return;
+    }
+    khs::ReportRow row{form.id1, form.kar1, form.grade1, req.body};
     if (!reports.insert(row, error)) {
       std::fprintf(stderr, "report not stored: %s\n", error.c_str());
       res.status = 500;
@@ -145,8 +179,8 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
     khs::serveText(req, res, "status=ok", "application/x-www-form-urlencoded", fault);
   });
 
-  svr.Post(".*", [&opts](const Request& req, Response& res) {
-    if (answeredByFault(req, res, faultFor(opts, req))) return;
+  svr.Post(".*", [&opts, &counts](const Request& req, Response& res) {
+    if (answeredByFault(req, res, faultFor(opts, counts, req))) return;
     res.status = 404;
     res.set_content("not found\n", "text/plain");
   });
@@ -160,8 +194,12 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args)
+    if (a == "--list-reports") return khs::listReports(args);
+
   std::string error;
-  auto opts = khs::parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  auto opts = khs::parseServerOptions(args, error);
   if (!opts) {
     std::fprintf(stderr, "kahkeshan-server: %s\n%s", error.c_str(), khs::serverUsage());
     return 2;
@@ -174,8 +212,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  khs::ReportStore reports;
-  if (!reports.open(opts->reportsFile, error)) {
+  auto reports = khs::openReportStore(opts->reportsFile, khs::StoreUse::Receive, error);
+  if (!reports) {
     std::fprintf(stderr, "kahkeshan-server: %s\n", error.c_str());
     return 1;
   }
@@ -196,6 +234,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  // No request of ours carries more than a report form; a longer body gets 413 unread.
+  svr.set_payload_max_length(khs::kMaxReportBodyBytes);
   // The server library's default is SO_REUSEPORT, which lets a second server bind a port
   // that one already listens on and share its connections. SO_REUSEADDR alone lets a
   // restart take its port back at once but refuses a port in use.
@@ -209,7 +249,8 @@ int main(int argc, char** argv) {
   svr.set_tcp_nodelay(true);
   std::unique_ptr<khs::RandomFaults> random;
   if (opts->randomFaults) random = std::make_unique<khs::RandomFaults>(*opts->randomFaults);
-  installRoutes(svr, *opts, root, reports, random.get());
+  FaultCounts counts = countsFor(*opts);
+  installRoutes(svr, *opts, counts, root, *reports, random.get());
 
   int port = opts->port;
   if (port == 0) {
@@ -235,7 +276,7 @@ int main(int argc, char** argv) {
     svr.stop();
     std::unique_lock<std::mutex> lock(doneMutex);
     if (!doneCv.wait_for(lock, std::chrono::milliseconds(250), [&] { return listenDone; })) {
-      reports.close();
+      reports->close();
       std::fprintf(stderr, "stopped\n");
       std::fflush(stderr);
       std::_Exit(0);
@@ -244,7 +285,7 @@ int main(int argc, char** argv) {
 
   std::printf("listening on %s:%d\n", opts->host.c_str(), port);
   std::fflush(stdout);
-  std::fprintf(stderr, "serving %s, reports in %s\n", root.c_str(), opts->reportsFile.c_str());
+  std::fprintf(stderr, "serving %s, reports in %s\n", root.c_str(), reports->describe().c_str());
 
   bool ok = svr.listen_after_bind();
   {

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -95,19 +97,31 @@ void waitForClientToLeave(int fd, std::int64_t ms) {
   }
 }
 
+// Where the body sent begins in the whole: the first byte of the one range asked for, or 0.
+std::size_t bodyStart(const httplib::Request& req, std::size_t size) {
+  if (req.ranges.size() != 1) return 0;
+  const auto [first, last] = req.ranges[0];
+  if (first >= 0) return std::min(static_cast<std::size_t>(first), size);
+  if (last >= 0) return size - std::min(static_cast<std::size_t>(last), size);  // the last bytes
+  return 0;
+}
+
 void serveSource(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> src,
                  std::size_t size, const std::string& type, const std::optional<Fault>& fault) {
+  // A cut, drop or stall counts the bytes of the body sent, from the start of the range asked
+  // for: a client that continues a cut download gets further each time.
+  const std::size_t start = bodyStart(req, size);
   std::size_t limit = size;
   bool stall = false, drop = false;
   std::int64_t stallMs = 0, bytesPerSecond = 0;
   if (fault && (fault->kind == Fault::Kind::Cut || fault->kind == Fault::Kind::Drop)) {
-    limit = std::min(size, static_cast<std::size_t>(fault->value));
+    limit = std::min(size, start + static_cast<std::size_t>(fault->value));
     drop = fault->kind == Fault::Kind::Drop;
   }
   if (fault && fault->kind == Fault::Kind::Stall) {
     stall = true;
     stallMs = fault->value;
-    limit = size > 1 ? std::min(size - 1, static_cast<std::size_t>(kStallPrefixBytes)) : 0;
+    limit = size > start + 1 ? std::min(size - 1, start + static_cast<std::size_t>(kStallPrefixBytes)) : start;
   }
   if (fault && fault->kind == Fault::Kind::Slow) bytesPerSecond = fault->value;
   int fd = socketOf(req);
@@ -161,6 +175,23 @@ void dropConnection(const httplib::Request& req) {
   if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
 }
 
+std::string entityTag(const struct stat& st) {
+  char buf[96];
+  const auto ns = static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                  static_cast<unsigned long long>(st.st_mtim.tv_nsec);
+  std::snprintf(buf, sizeof buf, "\"%llx-%llx-%llx\"", static_cast<unsigned long long>(st.st_size), ns,
+                static_cast<unsigned long long>(st.st_ino));
+  return buf;
+}
+
+std::string httpDate(std::time_t t) {
+  std::tm tm{};
+  ::gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
 bool serveFile(const httplib::Request& req, httplib::Response& res, const std::filesystem::path& file,
                const std::optional<Fault>& fault) {
   auto src = std::make_shared<BodySource>();
@@ -168,7 +199,31 @@ bool serveFile(const httplib::Request& req, httplib::Response& res, const std::f
   if (src->fd < 0) return false;
   struct stat st {};
   if (::fstat(src->fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  serveSource(req, res, src, static_cast<std::size_t>(st.st_size), contentTypeFor(file), fault);
+  // Validators of this version of the file: a strong ETag (size, modification time to the
+  // nanosecond, file number) and the modification time.
+  const std::string etag = entityTag(st);
+  const std::string modified = httpDate(st.st_mtim.tv_sec);
+  res.set_header("ETag", etag);
+  res.set_header("Last-Modified", modified);
+  // If-Range: the range only while the file is the version the client holds, otherwise the
+  // whole file (a 200). The request object is the library's own, not a constant.
+  if (!req.ranges.empty() && req.has_header("If-Range")) {
+    const std::string held = req.get_header_value("If-Range");
+    if (held != etag && held != modified) const_cast<httplib::Request&>(req).ranges.clear();
+  }
+  // A range that starts past the end is answered 416 with the file's length (the server
+  // library would send a 206 of a range that runs backwards).
+  const auto size = static_cast<std::size_t>(st.st_size);
+  if (req.ranges.size() == 1) {
+    const auto [first, last] = req.ranges[0];
+    if (first >= 0 ? static_cast<std::size_t>(first) >= size : last == 0) {
+      const_cast<httplib::Request&>(req).ranges.clear();
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      return true;
+    }
+  }
+  serveSource(req, res, src, size, contentTypeFor(file), fault);
   return true;
 }
 

@@ -7,8 +7,11 @@ namespace khs {
 
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
-         "                        [--reports FILE.sqlite] [--fault PATH=FAULT]... [--random-faults SEED:PERCENT:PREFIX]\n"
-         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall[:MS] | refuse | slow:BPS\n"
+         "                        [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...\n"
+         "                        [--random-faults SEED:PERCENT:PREFIX]\n"
+         "       kahkeshan-server --list-reports SOURCE [--csv]\n"
+         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall[:MS] | refuse | slow:BPS,\n"
+         "         each optionally @N: for the first N requests of PATH only\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }
 

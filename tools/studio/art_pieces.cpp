@@ -332,6 +332,22 @@ void cross(Canvas& c, float cx, float cy, float s, const Rgba& col) {
   c.stroke(cx + s * 0.45f, cy - s * 0.45f, cx - s * 0.45f, cy + s * 0.45f, s * 0.26f, col);
 }
 
+// A report-card mark: an empty ring in its column's colour (off), or a filled disc with a
+// check (on). Marks a to d: the best to the one that asks for more work.
+void reportMark(Canvas& c, char mark, bool on) {
+  static const std::uint32_t kColours[] = {0x2fb55e, 0x3a8ee8, 0xf2a81a, 0xe8604a};
+  float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+  float cx = w / 2, cy = h / 2, r = std::min(w, h) / 2 - 2;
+  Rgba col = hex(kColours[std::clamp(mark - 'a', 0, 3)]);
+  if (!on) {
+    c.ring(cx, cy, r - 2, 3, withAlpha(col, 0.55f));
+    return;
+  }
+  c.disc(cx, cy + 1.5f, r, withAlpha(hex(0x000000), 0.25f));
+  c.discGradient(cx, cy, r, lighter(col, 0.25f), darker(col, 0.1f));
+  checkMark(c, cx, cy, r * 1.1f, kWhite);
+}
+
 }  // namespace
 
 bool defaultArtSize(const std::string& key, int& w, int& h) {
@@ -459,19 +475,19 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     c.star(w - 30, 28, 14, 6, hex(0xffa21a));
   } else if (base == "sendscore_bt") {
     pillButton(c, 0x2fb55e);
-    // An upward arrow out of a tray: sending.
-    float ax = h * 0.55f, as = h * 0.26f;
+    // An upward arrow out of a tray at the button's right end: sending (its text is a label).
+    float ax = w - h * 0.6f, as = h * 0.26f;
     c.polygon({{ax, cy - as}, {ax - as * 0.8f, cy - as * 0.1f}, {ax - as * 0.32f, cy - as * 0.1f}, {ax - as * 0.32f, cy + as * 0.8f},
                {ax + as * 0.32f, cy + as * 0.8f}, {ax + as * 0.32f, cy - as * 0.1f}, {ax + as * 0.8f, cy - as * 0.1f}},
               kWhite);
-    c.stroke(h * 1.1f, cy - h * 0.12f, w - h * 0.5f, cy - h * 0.12f, 8, withAlpha(kWhite, 0.85f));
-    c.stroke(h * 1.1f, cy + h * 0.12f, w - h * 0.8f, cy + h * 0.12f, 8, withAlpha(kWhite, 0.85f));
   } else if (base == "sendcomp") {
     roundButton(c, 0x2fb55e);
     checkMark(c, cx, cy, s * 0.45f, kWhite);
   } else if (base == "errorsend") {
     roundButton(c, 0xe8455a);
     cross(c, cx, cy, s * 0.45f, kWhite);
+  } else if (base.size() == 6 && base.rfind("mark_", 0) == 0) {
+    reportMark(c, base[5], frame == 2);
   } else if (base == "loadprogress") {
     loader(c, frame);
   } else if (base == "star") {

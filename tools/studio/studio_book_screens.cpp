@@ -22,14 +22,6 @@ constexpr double kTileW = 300, kBarW = 140, kGap = 10;
 // Left edges of the tiles of the first (right) and the second (left) column.
 constexpr double kColumnX[] = {kStageW - 60 - kTileW, kStageW - 540 - kTileW};
 
-// Persian digits for a number ("12" -> "۱۲").
-std::string persianNumber(int n) {
-  static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
-  std::string out;
-  for (char c : std::to_string(n)) out += digits[c - '0'];
-  return out;
-}
-
 // A tile's text: "درس ۳"; qoran's named lessons by their names, olum's poems "شعر ۱".
 std::string tileText(const Lesson& l) {
   switch (l.kind) {

@@ -1,28 +1,18 @@
 // Layouts of the fixed screens: start, intro, main menu (with the content panel of the
-// start-up packages), the report card and its pages, and the planets. The movie player's
-// screen has a file of its own (studio_player_screen.cpp).
+// start-up packages) and the planets. The movie player's screen has a file of its own
+// (studio_player_screen.cpp), as the report card and its pages have
+// (studio_report_screens.cpp).
 #include "tools/studio/studio_screens.h"
 
 #include "content/catalogue.h"
 
 namespace kh::studio {
 
-namespace {
-
 Ctl fullPicture(const std::string& name, const std::string& art) {
   return Ctl::picture(name, art, {0, 0, kStageW, kStageH});
 }
 
-// The report card's six books, in the order of their pages.
-struct ReportBook {
-  const char* page;  // "k_qoran"
-  const char* code;  // the book's code; its Persian name is the button's text and the page's title
-  std::string label() const { return std::string(bookTitle(*findBookByCode(code))); }
-};
-constexpr ReportBook kReportBooks[] = {
-    {"k_qoran", "qu"}, {"k_olum", "o"},  {"k_farsi", "fa"},
-    {"k_dikte", "di"}, {"k_riazi", "ri"}, {"k_ejtemai", "mo"},
-};
+namespace {
 
 // Where the pupil is on the carousel: one dot per planet, in the strip's order from the
 // left, under the planet's name. The main menu lights dot index + 1; the dots take no taps.
@@ -82,30 +72,6 @@ std::vector<ScreenJson> startAndMenuPositions() {
                           Ctl::button("sokhanbt", {540, 660, 100, 80}, "sokhanbt"),
                           Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
                           Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), carouselDots(), panel}));
-  return out;
-}
-
-std::vector<ScreenJson> reportPositions() {
-  std::vector<ScreenJson> out;
-  std::vector<Ctl> card = {fullPicture("bg_report", "bg_report"), backButton(),
-                           titleText("report_title", "کارنامه", 48).withFont("persian")};
-  for (int i = 0; i < 6; ++i) {
-    const ReportBook& b = kReportBooks[i];
-    Ctl button = Ctl::button(std::string(b.page) + "_bt", {80.0 + 300 * (i % 3), 180.0 + 180 * (i / 3), 260, 140},
-                             "book_button");
-    button.with(Ctl::label("label", {0, 0, 260, 140}, b.label(), 30).withFont("persian"));
-    card.push_back(button);
-  }
-  card.push_back(Ctl::button("sendscore_bt", {362, 560, 300, 110}, "sendscore_bt"));
-  card.push_back(Ctl::picture("sendcomp", "sendcomp", {700, 580, 80, 80}).hidden());
-  card.push_back(Ctl::picture("errorsend", "errorsend", {700, 580, 80, 80}).hidden());
-  out.push_back(position(225, "karnameh", card));
-  for (int i = 0; i < 6; ++i) {
-    const ReportBook& b = kReportBooks[i];
-    out.push_back(position(226 + i, b.page,
-                           {fullPicture("bg_report", "bg_report"), titleText("page_title", b.label(), 48).withFont("persian"),
-                            Ctl::container("kar", {112, 130, 800, 600})}));
-  }
   return out;
 }
 

@@ -77,12 +77,21 @@ ScreenJson Ctl::toJson() const {
   if (!fill.empty()) j["fill"] = fill;
   if (!align.empty()) j["align"] = align;
   if (play) j["play"] = true;
+  if (scroll)
+    j["scroll"] = {{"x", number(scroll->x)}, {"y", number(scroll->y)}, {"w", number(scroll->w)}, {"h", number(scroll->h)}};
   if (!children.empty()) {
     ScreenJson list = ScreenJson::array();
     for (const Ctl& c : children) list.push_back(c.toJson());
     j["children"] = std::move(list);
   }
   return j;
+}
+
+std::string persianNumber(int n) {
+  static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
+  std::string out;
+  for (char c : std::to_string(n)) out += digits[c - '0'];
+  return out;
 }
 
 ScreenJson position(int n, const std::string& label, const std::vector<Ctl>& controls, int until) {

@@ -2,6 +2,7 @@
 // (name, kind, artwork, geometry, visibility, text, children), emitted with its keys in
 // one fixed order so the generated file reads the same on every run.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Ctl {
   std::string fill;          // "#aarrggbb"
   std::string align;         // texts: "left", "right" (centred when empty); progress bars: "right" fills from the right
   bool play = false;         // a clip that plays on its own
+  std::optional<Box> scroll; // a scroll window onto the children, in the control's coordinates
   std::vector<Ctl> children;
 
   static Ctl picture(std::string name, std::string art, Box b);
@@ -46,12 +48,16 @@ struct Ctl {
   Ctl& withArt(std::string a) { art = std::move(a); return *this; }
   Ctl& withAlign(std::string a) { align = std::move(a); return *this; }
   Ctl& with(Ctl child) { children.push_back(std::move(child)); return *this; }
+  Ctl& withScroll(Box window) { scroll = window; return *this; }
 
   ScreenJson toJson() const;
 };
 
 // A whole number as an integer, anything else as a double.
 ScreenJson number(double v);
+
+// A number in Persian digits ("12" -> "۱۲").
+std::string persianNumber(int n);
 
 // One timeline position of the document.
 ScreenJson position(int n, const std::string& label, const std::vector<Ctl>& controls, int until = 0);

@@ -1,6 +1,7 @@
 // The screen document, generated: the fixed screens laid out in studio_fixed_screens.cpp,
 // the book and lesson screens from the catalogue and the item table
-// (studio_book_screens.cpp, studio_lesson_screens.cpp). `kahkeshan-studio screens` writes
+// (studio_book_screens.cpp, studio_lesson_screens.cpp), the report card and its pages from
+// the report card's tables (studio_report_screens.cpp). `kahkeshan-studio screens` writes
 // it; assets/screens.json is its committed output.
 #pragma once
 #include <string>
@@ -17,7 +18,7 @@ inline constexpr double kStageW = 1024, kStageH = 768;
 std::vector<ScreenJson> startAndMenuPositions();
 // 224, the movie player.
 ScreenJson playerPosition();
-// 225..231, the report card and its six book pages.
+// 225..231, the report card and its six book pages (studio_report_screens.cpp).
 std::vector<ScreenJson> reportPositions();
 // The eight planets of the main menu's carousel, created by name.
 ScreenJson planetSymbols();
@@ -29,6 +30,7 @@ ScreenJson bookScreen(const Book& book);
 std::vector<ScreenJson> lessonScreens(const Book& book);
 
 // Controls shared by the screens that have them.
+Ctl fullPicture(const std::string& name, const std::string& art);
 Ctl backButton();
 Ctl titleText(const std::string& name, const std::string& utf8, double size);
 

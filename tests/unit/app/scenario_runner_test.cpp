@@ -104,6 +104,22 @@ TEST(ScenarioDefects, ABindingToAMissingControlFailsTheRun) {
   EXPECT_NE(r.out.find("wiring defect: no control 'exit_app'"), std::string::npos) << r.out;
 }
 
+// A document whose timeline claims 2^31 - 1 positions once held start-up in a loop over all
+// of them; now the document fails to load, with its line, before anything starts.
+TEST(ScenarioDefects, ADocumentWithNumbersOutOfBoundsFailsTheStartWithItsLine) {
+  test::TempDir dir("kh-appdir");
+  fs::copy(KAHKESHAN_APPDIR, dir.path(), fs::copy_options::recursive);
+  const fs::path docFile = dir / "assets/screens.json";
+  nlohmann::json doc;
+  std::ifstream(docFile) >> doc;
+  doc["totalPositions"] = 2147483647;
+  std::ofstream(docFile) << doc.dump();
+  RunResult r = run(kToMenu, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("'totalPositions' is 2147483647, not a whole number from 1 to 100000"), std::string::npos)
+      << r.out;
+}
+
 TEST(ScenarioClock, ASettleThatRunsOutOfTimeFailsItsLine) {
   test::DevServer server(KAHKESHAN_SAMPLE_CONTENT, {"--fault", "/=delay:2000"});
   ASSERT_TRUE(server.started()) << server.error();

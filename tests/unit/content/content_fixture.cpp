@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
+#include "content/content_texts.h"
 #include "content/download_files.h"
 #include "platform/archive/zip_install.h"
 
@@ -71,6 +73,7 @@ std::vector<std::string> leftovers(const fs::path& root) {
     if (name.rfind(kStagingPrefix, 0) == 0 || isDownloadFileName(name) || name.find(".part") != std::string::npos)
       out.push_back(fs::relative(it->path(), root).string());
   }
+  std::sort(out.begin(), out.end());
   return out;
 }
 
@@ -153,6 +156,13 @@ void ContentTest::tap(const std::string& name) {
   ASSERT_NE(c, nullptr) << name;
   platform->stage.clickOn(*c);
   platform->loop.drain();
+}
+
+void ContentTest::expectFailedRow(const std::string& lessonId) {
+  ASSERT_TRUE(shown("msg_box"));
+  EXPECT_EQ(control("msg_txt")->text, downloadFailedText());
+  EXPECT_TRUE(shown("dl_" + lessonId));
+  EXPECT_FALSE(shown("prog_" + lessonId));
 }
 
 int ContentTest::logCount(const std::string& text) const {

@@ -35,7 +35,7 @@ void writeEmptyZip(const std::filesystem::path& path);
 void writeBytes(const std::filesystem::path& path, const std::string& bytes);
 std::string readBytes(const std::filesystem::path& path);
 // Every file and folder below root whose name marks an unfinished download or install
-// (".staging-*", "*.zip.dl<n>", part files), relative to root.
+// (".staging-*", "*.zip.dl<n>", part files), relative to root, sorted.
 std::vector<std::string> leftovers(const std::filesystem::path& root);
 
 // The controller's moves as the content subsystem sees them.
@@ -85,6 +85,8 @@ class ContentTest : public ::testing::Test {
   // Taps a control: its click handlers run.
   void tap(const std::string& name);
   int logCount(const std::string& text) const;
+  // A lesson row after a failed download: Missing again, with the download failure message.
+  void expectFailedRow(const std::string& lessonId);
 
   TempDir tmp{"kh-content"};
   std::unique_ptr<DevServer> server;

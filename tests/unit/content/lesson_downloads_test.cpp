@@ -15,11 +15,13 @@ namespace fs = std::filesystem;
 
 class LessonDownloadsTest : public ContentTest {
  protected:
-  void expectMissingAndClean(const std::string& dl, const std::string& presence) {
+  // kept: what may stay behind (the part file of a cut download, to be continued).
+  void expectMissingAndClean(const std::string& dl, const std::string& presence,
+                             const std::vector<std::string>& kept = {}) {
     EXPECT_TRUE(shown(dl));
     EXPECT_FALSE(shown("prog_" + dl.substr(3)));
     EXPECT_FALSE(fs::exists(contentRoot(presence))) << presence;
-    EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(storage()), kept);
   }
   void expectMessage(const std::string& text) {
     ASSERT_TRUE(shown("msg_box"));
@@ -109,13 +111,20 @@ TEST_F(LessonDownloadsTest, ASecondMessageIsHiddenByTheFirstOnesDelay) {
   EXPECT_FALSE(shown("msg_box"));
 }
 
+// A failed download installs nothing; one cut after some bytes keeps them in the package's
+// part file, with the server's validator, for the next tap to continue. A server that
+// sends nothing fails at the stall limit (30 s; a short one here) instead of leaving the
+// row downloading for ever.
 TEST_F(LessonDownloadsTest, FailedDownloadWritesNothingAndShowsTheFailure) {
   serveSample("/korvane/zir04/dikte/f1.zip");
   serveSample("/korvane/zir04/dikte/f2.zip");
-  serve({"--fault", "/korvane/zir04/dikte/f1.zip=status:500", "--fault", "/korvane/zir04/dikte/f2.zip=cut:40"});
+  serveSample("/korvane/zir04/dikte/f3.zip");
+  serve({"--fault", "/korvane/zir04/dikte/f1.zip=status:500", "--fault", "/korvane/zir04/dikte/f2.zip=cut:40",
+         "--fault", "/korvane/zir04/dikte/f3.zip=delay:10000"});
   makeApp();
+  platform->net.setStallTimeoutMs(1000);
   enter("PLANET4");
-  for (const char* dl : {"dl_451", "dl_452"}) {
+  for (const char* dl : {"dl_451", "dl_452", "dl_453"}) {
     SCOPED_TRACE(dl);
     tap(dl);
     settle();
@@ -124,8 +133,12 @@ TEST_F(LessonDownloadsTest, FailedDownloadWritesNothingAndShowsTheFailure) {
     platform->loop.advance(3000);
     EXPECT_FALSE(shown("msg_box"));
   }
-  expectMissingAndClean("dl_451", "dikte/f1");
-  expectMissingAndClean("dl_452", "dikte/f2");
+  const std::vector<std::string> kept = {"norvik/zir04/dikte/f2.zip.part", "norvik/zir04/dikte/f2.zip.part.validator"};
+  expectMissingAndClean("dl_451", "dikte/f1", kept);
+  expectMissingAndClean("dl_452", "dikte/f2", kept);
+  expectMissingAndClean("dl_453", "dikte/f3", kept);
+  EXPECT_TRUE(platform->log.contains("An error occured: timed out")) << "the stalled one";
+  EXPECT_EQ(fs::file_size(contentRoot("dikte/f2.zip.part")), 40u);
   EXPECT_FALSE(fs::exists(contentRoot("dikte/f1.zip")));
 }
 
@@ -200,6 +213,26 @@ TEST_F(LessonDownloadsTest, UnsafeEntriesAreCountedNeverWritten) {
   EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
 }
 
+TEST_F(LessonDownloadsTest, APackageInstallsOnlyItsOwnLessonNeverItsSiblings) {
+  writeZip(served("korvane/zir04/farsi/f3.zip"),
+           {{"f3/", ""}, {"f3/ns_f3_a1.kmv", "movie"}, {"f2/ns_f2_a1.kmv", "not this package's"},
+            {"f4/", ""}, {"f4/ns_f4_a1.kmv", "nor this"}, {"sh_f1_a1.kmv", "nor this"}});
+  fs::create_directories(contentRoot("farsi/f2"));
+  writeBytes(contentRoot("farsi/f2/ns_f2_a1.kmv"), "the installed sibling");
+  serve();
+  makeApp();
+  enter("PLANET2");
+  tap("dl_433");
+  settle();
+  EXPECT_FALSE(shown("dl_433"));
+  EXPECT_EQ(readBytes(contentRoot("farsi/f3/ns_f3_a1.kmv")), "movie");
+  EXPECT_EQ(readBytes(contentRoot("farsi/f2/ns_f2_a1.kmv")), "the installed sibling");
+  EXPECT_FALSE(fs::exists(contentRoot("farsi/f4")));
+  EXPECT_FALSE(fs::exists(contentRoot("farsi/sh_f1_a1.kmv")));
+  EXPECT_EQ(logCount("(not part of this package)"), 4);
+  EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
+}
+
 TEST_F(LessonDownloadsTest, AFullDiskWhileUnpackingLeavesNothing) {
   // 2 MiB of one byte: a tiny download that unpacks past the file-size limit below.
   writeZip(served("korvane/zir04/Riazi/f4.zip"), {{"f4/", ""}, {"f4/r_f4_a1.kmv", std::string(2 << 20, 'r')}});
@@ -244,9 +277,15 @@ TEST_F(LessonDownloadsTest, TwoTapsOnOneButtonInstallTwiceInTurn) {
   enter("PLANET3");
   tap("dl_472");
   tap("dl_472");  // still probing: it looks Missing, so the second tap probes again
-  // Each download streams into a file of its own.
-  ASSERT_TRUE(until([&] { return leftovers(storage()).size() == 2; })) << "two part files";
-  for (const std::string& part : leftovers(storage())) EXPECT_EQ(part.rfind("norvik/zir04/sher/sh_f2_a1.kmv.zip.dl", 0), 0u) << part;
+  // Each download streams into a file of its own: the first into the package's part file,
+  // the second into a fresh one.
+  const std::string stable = "norvik/zir04/sher/sh_f2_a1.kmv.zip.part";
+  auto fresh = [&] {
+    int n = 0;
+    for (const std::string& f : leftovers(storage())) n += f.rfind("norvik/zir04/sher/sh_f2_a1.kmv.zip.dl", 0) == 0;
+    return n;
+  };
+  ASSERT_TRUE(until([&] { return fresh() == 1 && fs::exists(storage(stable)); })) << "two part files";
   settle();
   EXPECT_EQ(logCount("The file is written."), 2);
   EXPECT_EQ(logCount("FILE ---> sh_f2_a1.kmv"), 2);

@@ -4,6 +4,7 @@
 // top folder ends the chain instead of fetching again and again.
 #include "content/content_texts.h"
 #include "content_fixture.h"
+#include "support/isolation.h"
 
 namespace kh::test {
 namespace {
@@ -192,9 +193,48 @@ TEST_F(StartupPackagesTest, LeftoversOfACutOffRunAreSweptAtTheFirstStep) {
   fs::create_directories(contentRoot("olum/.staging-f1.zip-XyZ789/tree/f1"));
   writeBytes(contentRoot("olum/f2.zip.dl4.part"), "part");
   writeBytes(contentRoot("olum/f2.zip.dl3"), "whole, never installed");
+  // A package's part file and its validator stay, to be continued.
+  writeBytes(contentRoot("olum/f3.zip.part"), "the start of f3.zip");
+  writeBytes(contentRoot("olum/f3.zip.part.validator"), "\"1-2\"\n");
   enterMenu();
-  EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
+  EXPECT_EQ(leftovers(storage()), (std::vector<std::string>{"norvik/zir04/olum/f3.zip.part",
+                                                            "norvik/zir04/olum/f3.zip.part.validator"}));
   EXPECT_TRUE(ready());
+}
+
+// The machine's own network change, for real (root only): in a network namespace of the
+// test's own, whose loopback link is down, the server cannot be reached; the link comes up
+// and the platform's network-change event fetches the packages, without a restart.
+class StartupWithoutNetworkTest : public StartupPackagesTest {
+ protected:
+  void SetUp() override {
+    if (!own.ok()) GTEST_SKIP() << own.why();
+  }
+  OwnNetwork own;
+};
+
+TEST_F(StartupWithoutNetworkTest, AFirstStartWithoutNetworkFetchesThePackagesWhenTheLinkComesUp) {
+  serveBoth();
+  serve();
+  makeApp();
+  std::string error;
+  ASSERT_TRUE(platform->net.watchConnectivity(error)) << error;
+  enterMenu();
+  settle();
+  ASSERT_TRUE(shown("content"));
+  EXPECT_EQ(panelText(), panelFailedText());
+
+  const std::size_t idle = platform->loop.pendingCount();
+  ASSERT_TRUE(OwnNetwork::run("ip link set lo up"));
+  ASSERT_TRUE(until([&] {
+    platform->net.waitAndProcess(10);  // what the loop's wait does in the app
+    return platform->loop.pendingCount() > idle;
+  })) << "the change was never heard";
+  platform->loop.advance(Network::kChangeMergeMs);  // one event for the change: onNetworkChange
+  settle();
+  EXPECT_TRUE(ready());
+  EXPECT_FALSE(shown("content"));
+  EXPECT_EQ(logCount("The file is written."), 2);
 }
 
 }  // namespace

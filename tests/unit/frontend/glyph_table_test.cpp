@@ -5,7 +5,9 @@
 #include <SDL_ttf.h>
 
 #include "frontend/glyph_table.h"
+#include "fuzz/checks/fuzz_checks.h"
 #include "platform/base/cp1252.h"
+#include "support/fuzz_inputs.h"
 
 namespace kh {
 namespace {
@@ -63,12 +65,22 @@ TEST(GlyphTable, RejectsBadLines) {
       {"1FF\tFE8D\n", false},
       {"41\tZZZ\n", false},
       {"41\t110000\n", false},
+      {"41\tD800\n", false},  // surrogates are no characters and have no UTF-8 form
+      {"41\tDFFF\n", false},
+      {"41\tE000\n", true},
   };
   for (const auto& c : cases) {
     GlyphTable t;
     std::string error;
     EXPECT_EQ(GlyphTable::parse(c.text, t, error), c.ok) << c.text;
   }
+}
+
+// The glyph table fuzz target's kept inputs, replayed through its check.
+TEST(GlyphTable, FuzzCorpusAndRegressionsHold) {
+  const auto inputs = test::fuzzInputs("glyph");
+  EXPECT_GE(inputs.size(), 3u);
+  for (const auto& in : inputs) EXPECT_EQ(fuzz::checkGlyphTable(in.bytes), "") << in.file;
 }
 
 }  // namespace

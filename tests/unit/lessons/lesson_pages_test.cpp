@@ -12,6 +12,7 @@
 #include "lessons/item_table.h"
 #include "lessons/page_buttons.h"
 #include "platform/display/screen_document.h"
+#include "support/screen_layout.h"
 #include "unit/frontend/picture_checks.h"
 
 namespace kh {
@@ -19,15 +20,10 @@ namespace {
 
 const std::filesystem::path kAssets = KAHKESHAN_APPDIR "/assets";
 
-const ScreenDocument& document() {
-  static const ScreenDocument doc = [] {
-    std::string error;
-    auto d = ScreenDocument::load(kAssets / "screens.json", error);
-    EXPECT_TRUE(d) << error;
-    return d ? *d : ScreenDocument{};
-  }();
-  return doc;
-}
+using test::boxOf;
+using test::overlap;
+
+const ScreenDocument& document() { return test::builtScreenDocument(); }
 
 const PositionSpec* pageOf(const std::string& label) {
   for (const auto& [n, p] : document().positions)
@@ -39,12 +35,6 @@ std::map<std::string, const Control*> controlsOf(const PositionSpec& p) {
   std::map<std::string, const Control*> out;
   for (const auto& c : p.controls) out[c->name()] = c.get();
   return out;
-}
-
-Rect boxOf(const Control& c) { return Rect{c.x, c.y, c.width * c.scaleX, c.height * c.scaleY}; }
-
-bool overlap(const Rect& a, const Rect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
 bool pageButtonName(const std::string& name) { return name.rfind("bnext", 0) == 0 || name.rfind("bback", 0) == 0; }

@@ -70,6 +70,7 @@ struct ArchiveCase {
   std::function<void(const fs::path& zip, const fs::path& root)> build;
   ZipFault fault;                  // none: the install succeeds
   std::uint64_t skipped = 0;       // on success
+  std::uint64_t written = 0;       // on success, when set: folders and files written
   std::set<std::string> installed;  // on success: the tree below the target
   std::function<void(InstallOptions&)> tune = nullptr;
 };
@@ -150,7 +151,29 @@ std::vector<ArchiveCase> archiveCases() {
   cases.push_back(hostile("dot_dot", {"../evil", "f1/../../evil2", "..", "f1/../x"}));
   cases.push_back(hostile("backslash", {"..\\evil", "sub\\..\\..\\evil3", "f1\\x.kmv"}));
   cases.push_back(hostile("drive_letter", {"C:/evil", "C:evil", "d:\\evil"}));
-  cases.push_back(hostile("reserved_name", {".staging-pkg.zip-AAAAAA/x", "./"}));
+  // The start-up sweep acts on staging folders at any depth of the content tree.
+  cases.push_back(hostile("reserved_name", {".staging-pkg.zip-AAAAAA/x", "./", "f1/.staging-f1.zip-AAAAAA/aside/x",
+                                            "f1/sub/.staging-/y"}));
+  std::string deep = "f1";
+  for (int i = 0; i < 40; ++i) deep += "/d";
+  cases.push_back(hostile("nested_too_deeply", {deep + "/x.kmv", "f1/" + std::string(300, 'n') + ".kmv"}));
+  // A lesson package brings its own top-level item and nothing else.
+  ArchiveCase others = hostile("other_top_level_items", {"f2/o_f2_a1.kmv", "sh_olum1.kmv", "F1/case.kmv"});
+  others.tune = [](InstallOptions& o) {
+    o.requiredTopLevel = {"f1"};
+    o.onlyRequiredTopLevel = true;
+  };
+  cases.push_back(others);
+  // Names that come to the same place as an earlier entry: the first one stays.
+  ArchiveCase same = hostile("colliding_names", {});
+  same.build = [](const fs::path& z, const fs::path&) {
+    zipOf(z, {{"f1/", ""}, {"f1/ok.kmv", "fine"}, {"f1/./ok.kmv", "second"}, {"f1//ok.kmv", "third"},
+              {"./f1/ok.kmv", "fourth"}, {"F1/OK.KMV", "fifth"}, {"f1/ok.kmv/", ""}, {"f1/ok.kmv/x", "inside"},
+              {"f1/./", ""}, {"F1/", ""}});
+  };
+  same.skipped = 6;
+  same.written = 4;
+  cases.push_back(same);
   ArchiveCase absolute = hostile("absolute", {});
   absolute.build = [](const fs::path& z, const fs::path& root) {
     zipOf(z, {{"f1/", ""}, {(root / "abs-escape").string(), "escaped"}, {"/f1/x", "escaped"}, {"f1/ok.kmv", "fine"}});
@@ -243,6 +266,12 @@ TEST_P(ArchiveTable, IsRefusedOrCappedWithAReasonAndWritesNothingOutsideTheTarge
     ASSERT_TRUE(r.ok) << r.error.reason;
     EXPECT_EQ(r.skipped, c.skipped);
     EXPECT_EQ(r.written + r.skipped, r.entries);
+    if (c.written) {
+      EXPECT_EQ(r.written, c.written);
+    }
+    if (c.installed.count("f1/ok.kmv")) {
+      EXPECT_EQ(kh::test::readWhole(target / "f1/ok.kmv"), "fine") << "the first entry of a name stays";
+    }
     EXPECT_EQ(treeOf(target), c.installed);
     std::set<std::string> expected = before;
     expected.insert("target/");

@@ -145,6 +145,11 @@ TEST(ZipReaderOpen, BadFilesAreErrorsNotCrashes) {
   error = {};
   EXPECT_FALSE(ZipReader::open(dir.path().string(), error).has_value()) << "a folder is no archive";
   EXPECT_EQ(error.fault, ZipFault::cannotOpen);
+  // A pipe is refused at once; opening it must not wait for a writer.
+  ASSERT_EQ(::mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
+  error = {};
+  EXPECT_FALSE(ZipReader::open((dir / "pipe.zip").string(), error).has_value()) << "a pipe is no archive";
+  EXPECT_EQ(error.fault, ZipFault::cannotOpen);
 }
 
 TEST(ZipReaderOpen, ArchiveWithoutEntriesOpensEmpty) {

@@ -1,6 +1,7 @@
 // Files written through a temporary name, the headless system backend, and the scenario
 // script's word splitting.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/scenario/scenario_runner.h"
 #include "platform/base/debug_log.h"
@@ -41,6 +42,40 @@ TEST(Files, ReadingAMissingFileIsAnError) {
   EXPECT_FALSE(files::readAll(dir / "none", error));
   EXPECT_NE(error.find("none"), std::string::npos);
   EXPECT_TRUE(files::removeAll(dir / "none", error)) << "removing what is not there is fine";
+}
+
+TEST(Files, ReadingWholeFilesIsCappedBeforeAByteIsRead) {
+  test::TempDir dir;
+  std::string error;
+  files::writeAtomic(dir / "movie.kmv", std::string(100, 'm'), error);
+  EXPECT_EQ(files::readAll(dir / "movie.kmv", error, 100).value_or("").size(), 100u) << error;
+  EXPECT_FALSE(files::readAll(dir / "movie.kmv", error, 99));
+  EXPECT_NE(error.find("holds 100 bytes, more than the 99"), std::string::npos) << error;
+  // Neither a folder nor a pipe is a file to read whole (a pipe must not wait for a writer).
+  ASSERT_EQ(::mkfifo((dir / "pipe.kmv").c_str(), 0600), 0);
+  for (const char* name : {"", "pipe.kmv"}) {
+    EXPECT_FALSE(files::readAll(dir / name, error)) << name;
+    EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+  }
+}
+
+// Names from outside (zip entries, movie paths) end up in trace lines: none may break one
+// line into two, or forge a line of its own.
+TEST(DebugLog, EveryTraceStaysOneLine) {
+  struct Case {
+    std::string line, kept;
+  };
+  const Case cases[] = {
+      {"FILE ---> f1/a.kmv (40%)", "FILE ---> f1/a.kmv (40%)"},
+      {"FILE ---> f1/a.kmv\nIN PLACE ---> f9", "FILE ---> f1/a.kmv\\x0aIN PLACE ---> f9"},
+      {"SKIPPED ---> a\r\x1b[2Kb\x7f", "SKIPPED ---> a\\x0d\\x1b[2Kb\\x7f"},
+      {std::string("nul \0 byte", 10), "nul \\x00 byte"},
+      {"glyph bytes \xc7\xe1 stay", "glyph bytes \xc7\xe1 stay"},
+  };
+  DebugLog log;
+  for (const Case& c : cases) log.trace(c.line);
+  ASSERT_EQ(log.lines().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(log.lines()[i], cases[i].kept);
 }
 
 TEST(HeadlessSystem, AnswersThePromptLaterAndRecordsCalls) {

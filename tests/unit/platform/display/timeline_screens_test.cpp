@@ -2,11 +2,13 @@
 // each position's controls on the display below what code put on top.
 #include <gtest/gtest.h>
 
+#include "fuzz/checks/fuzz_checks.h"
 #include "platform/base/cp1252.h"
 #include "platform/display/display.h"
 #include "platform/loop/event_loop.h"
 #include "platform/display/screen_document.h"
 #include "platform/display/timeline.h"
+#include "support/fuzz_inputs.h"
 
 namespace kh {
 namespace {
@@ -113,6 +115,67 @@ TEST(ScreenDocument, RejectsBrokenDocumentsWithAReason) {
     EXPECT_FALSE(ScreenDocument::parse(text, error)) << text;
     EXPECT_FALSE(error.empty()) << text;
   }
+}
+
+// Every number of the document is read by one checked reader: a whole number with a
+// fraction, a text for a number, or a value past its bounds fails the document with one line
+// that names the place, the key and the value.
+TEST(ScreenDocument, NumbersOutsideTheirBoundsFailTheDocumentWithALine) {
+  auto control = [](const std::string& fields) {
+    return R"({"totalPositions": 3, "positions": [{"position": 2, "controls": [{"name": "star", )" + fields + "}]}]}";
+  };
+  struct Case {
+    std::string doc, why;
+  };
+  const Case cases[] = {
+      {R"({"totalPositions": 2147483647, "positions": []})",
+       "the screen document: 'totalPositions' is 2147483647, not a whole number from 1 to 100000"},
+      {R"({"totalPositions": 1e300, "positions": []})", "'totalPositions' is 1e+300"},
+      {R"({"totalPositions": -4, "positions": []})", "'totalPositions' is -4"},
+      {R"({"totalPositions": 12.5, "positions": []})", "'totalPositions' is 12.5"},
+      {R"({"totalPositions": "12", "positions": []})", "'totalPositions' is \"12\""},
+      {R"({"positions": [{"position": 3000000000}]})", "a position: 'position' is 3000000000"},
+      {R"({"positions": [{"position": 18446744073709551615}]})", "'position' is 18446744073709551615"},
+      {R"({"positions": [{"position": 4, "until": 3}]})", "position 4: 'until' is 3, not a whole number from 4 to"},
+      {R"({"positions": [{"position": 4, "controls": [{"name": "a", "until": 1e10}]}]})",
+       "position 4, control 'a': 'until' is 10000000000.0"},
+      {R"({"positions": [5]})", "a position is not an object"},
+      {control(R"("kind": "clip", "frames": 8, "frame": 9)"), "position 2, control 'star': 'frame' is 9, not a whole number from 1 to 8"},
+      {control(R"("kind": "clip", "frames": 0)"), "'frames' is 0"},
+      {control(R"("kind": "toggle", "frame": 3)"), "'frame' is 3, not a whole number from 1 to 2"},
+      {control(R"("x": 1e300)"), "'x' is 1e+300, not a number from -1e+06 to 1e+06"},
+      {control(R"("w": "wide")"), "'w' is \"wide\""},
+      {control(R"("scaleY": -5000)"), "'scaleY' is -5000"},
+      {control(R"("size": 1e9)"), "'size' is 1000000000.0"},
+      {control(R"("color": 4294967296)"), "'color' is 4294967296, not a 32-bit colour"},
+      {control(R"("fill": -1)"), "'fill' is -1"},
+      {control(R"("children": [{"name": "face", "y": 2e7}])"), "position 2, control 'face': 'y' is 20000000.0"},
+      {control(R"("scroll": {"x": 0, "h": 1e300})"), "position 2, scroll window of 'star': 'h' is 1e+300"},
+      {R"({"symbols": {"STAR": {"frame": 0}}, "positions": []})", "symbol 'STAR', control 'STAR': 'frame' is 0"},
+      {R"({"layout": {"width": 0}, "positions": []})", "the layout: 'width' is 0"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ScreenDocument::parse(c.doc, error)) << c.doc;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.doc << "\n  gave: " << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  }
+  // Whole numbers may be written with a zero fraction; bounds are inclusive.
+  std::string error;
+  auto ok = ScreenDocument::parse(control(R"("kind": "clip", "frames": 8.0, "frame": 8, "x": -1e6, "color": 4294967295)"), error);
+  ASSERT_TRUE(ok) << error;
+  const Control& star = *ok->position(2)->controls[0];
+  EXPECT_EQ(star.frame, 8);
+  EXPECT_EQ(star.totalFrames, 8);
+  EXPECT_EQ(star.x, -1e6);
+  EXPECT_EQ(star.color, 0xffffffffu);
+}
+
+// The screen document fuzz target's kept inputs, replayed through its check.
+TEST(ScreenDocument, FuzzCorpusAndRegressionsHold) {
+  const auto inputs = test::fuzzInputs("screen");
+  EXPECT_GE(inputs.size(), 5u);
+  for (const auto& in : inputs) EXPECT_EQ(fuzz::checkScreenDocument(in.bytes), "") << in.file;
 }
 
 // The document's screens on a stage, driven by a timeline with the document's labels.

@@ -1,6 +1,7 @@
 // Reading movie files: a written movie reads back as written, and every kind of bad file is
 // a load failure with a log line, a clean holder and memory bounded by the file's size.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cmath>
 #include <cstring>
@@ -123,6 +124,13 @@ std::vector<BadFile> badFiles() {
          });
        },
        "SNDS: section SHPS"},
+      // A reason quotes a bad tag as one printable line.
+      {"section_tag_with_a_line_break",
+       [] { return patched([](std::string& b) { b.replace(sectionAt(b, "SNDS"), 4, "SN\nS"); }); },
+       "SNDS: section SN\\x0aS where SNDS belongs"},
+      {"section_tag_of_high_bytes",
+       [] { return patched([](std::string& b) { b.replace(sectionAt(b, "SHPS"), 4, "\xd8\xb4\x80\x7f"); }); },
+       "SHPS: section \\xd8\\xb4\\x80\\x7f where"},
       // Sizes past the bytes there are.
       {"huge_section_length", [] { return patched([](std::string& b) { put32(b, sectionAt(b, "LAYS") + 4, 0xfffffff0u); }); },
        "LAYS: declares 4294967280 bytes"},
@@ -222,6 +230,7 @@ TEST_P(BadMovie, FailsToLoadWithALogLineAndBoundedMemory) {
   EXPECT_LE(meter.peakAbove(), 2 * size + 64 * 1024) << "file of " << size << " bytes";
   EXPECT_EQ(rig.completions, 1);
   EXPECT_NE(rig.lastError.find(GetParam().why), std::string::npos) << rig.lastError;
+  for (char c : rig.lastError) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "one printable line: " << rig.lastError;
   EXPECT_TRUE(rig.log.contains("LOG ERROR: movie: " + rig.lastError)) << rig.lastError;
   EXPECT_FALSE(rig.loader->loaded());
   EXPECT_TRUE(rig.holder->movie.expired());
@@ -231,6 +240,18 @@ TEST_P(BadMovie, FailsToLoadWithALogLineAndBoundedMemory) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadMovie, ::testing::ValuesIn(badFiles()),
                          [](const ::testing::TestParamInfo<BadFile>& i) { return i.param.name; });
+
+// A file past the size cap is refused before a byte of it is read (the bytes here are
+// reserved pages, never written).
+TEST(MovieFile, AFileLargerThanAMovieMayBeIsRefusedUnread) {
+  const std::size_t size = movie_limits::kMaxFileBytes + 1;
+  void* pages = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  std::string error;
+  EXPECT_FALSE(parseMovie(std::string_view(static_cast<const char*>(pages), size), error));
+  EXPECT_NE(error.find("more than a movie may hold"), std::string::npos) << error;
+  ::munmap(pages, size);
+}
 
 TEST(MovieFile, EveryShorterPrefixOfAGoodFileFails) {
   const std::string bytes = writeMovie(withActionsAndAreas());

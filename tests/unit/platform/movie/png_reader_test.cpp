@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "alloc_meter.h"
+#include "fuzz/checks/fuzz_checks.h"
+#include "support/fuzz_inputs.h"
 #include "platform/movie/movie_picture.h"
 #include "platform/media/png_reader.h"
 
@@ -289,6 +292,63 @@ INSTANTIATE_TEST_SUITE_P(
         {"truncated_inside_data", [] { return damaged([](std::string& p) { p.resize(idatData(p) + 10); }); }, false},
     }),
     [](const ::testing::TestParamInfo<DeclineCase>& i) { return std::string(i.param.name); });
+
+// A PNG whose header is made to claim another size (its checksum made right again).
+std::string claiming(std::uint32_t w, std::uint32_t h, TestPng made = {}) {
+  std::string png = made.png();
+  std::string ihdr;
+  putBe32(ihdr, w);
+  putBe32(ihdr, h);
+  png.replace(16, 8, ihdr);
+  std::string crc;
+  putBe32(crc, static_cast<std::uint32_t>(libdeflate_crc32(0, png.data() + 12, 17)));
+  png.replace(29, 4, crc);
+  return png;
+}
+
+// The header alone once made the reader allocate 1 GiB from 69 bytes. Now it allocates
+// nothing for a picture past the side cap, nor for one whose image data is far too short
+// to inflate to the size its header declares.
+TEST(PlainPng, NothingIsAllocatedForAPictureItsBytesCannotHold) {
+  struct Case {
+    const char* what;
+    std::string png;
+    bool reads;
+  };
+  TestPng wide;
+  wide.w = kMaxPictureSide, wide.h = 2;
+  TestPng wider = wide;
+  wider.w = kMaxPictureSide + 1;
+  const Case cases[] = {
+      {"16384 x 16384 from a few dozen bytes", claiming(16384, 16384), false},
+      {"4096 x 4096 from a few dozen bytes", claiming(4096, 4096), false},
+      {"4096 x 40 from a few dozen bytes", claiming(4096, 40), false},
+      {"a side one past the cap, with all its data", wider.png(), false},
+      {"a side at the cap, with all its data", wide.png(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::AllocMeter meter;
+    Image img;
+    EXPECT_EQ(readPlainPng(c.png, img), c.reads);
+    const std::size_t pixels = c.reads ? std::size_t{4} * img.width * img.height : 0;
+    EXPECT_LE(meter.peakAbove(), 3 * c.png.size() + 2 * pixels + 64 * 1024);
+  }
+}
+
+// The PNG fuzz target's kept inputs, replayed through its check (read here exactly as
+// SDL_image reads them, or declined).
+TEST(PlainPng, FuzzCorpusAndRegressionsHold) {
+  const auto inputs = test::fuzzInputs("png");
+  EXPECT_GE(inputs.size(), 10u);
+  int read = 0;
+  for (const auto& in : inputs) {
+    EXPECT_EQ(fuzz::checkPng(in.bytes), "") << in.file;
+    Image img;
+    read += readPlainPng(in.bytes, img);
+  }
+  EXPECT_GE(read, 8) << "the seeds are PNGs this reader reads";
+}
 
 // The movie writer's own pictures (what the studio and the benchmark make) are read here.
 TEST(PlainPng, PicturesTheMovieWriterMakesAreReadHere) {

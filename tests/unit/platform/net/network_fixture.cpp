@@ -93,9 +93,11 @@ PostCallbacks Outcome::post() {
     status = s;
     body = b;
   };
-  cb.onFailure = [this](const std::string& e) {
+  cb.onFailure = [this](const PostFailure& f) {
     ++failures;
-    error = e;
+    error = f.text;
+    failureKind = f.kind;
+    status = f.status;
   };
   return cb;
 }

@@ -70,6 +70,7 @@ struct Outcome {
   std::string error;
   long status = 0;
   std::string body;
+  std::optional<PostFailure::Kind> failureKind;
   std::optional<bool> reachable;
   int reports = 0;
 
@@ -103,6 +104,7 @@ class NetworkTest : public ::testing::Test {
     o.root = root();
     o.extraArgs = std::move(extraArgs);
     o.reportsFile = (tmp / "reports.sqlite").string();
+    o.logFile = (tmp / "server.log").string();
     server = std::make_unique<DevServer>(o);
     EXPECT_TRUE(server->started()) << server->error();
     return *server;

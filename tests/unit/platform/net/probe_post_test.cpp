@@ -74,14 +74,21 @@ std::vector<ReportRow> readReports(const fs::path& file) {
   return rows;
 }
 
+// A form the report endpoint takes: 86 marks.
+std::string marks(char mark = '0') {
+  std::string list;
+  for (int i = 0; i < 86; ++i) list += std::string(i ? "," : "") + mark;
+  return list;
+}
+
 TEST_F(NetworkTest, FormPostLandsInTheReportStoreWithEveryCharacterKept) {
   serve();
   Outcome first, second;
   // Values that would break a naive body or query: separators, spaces, plus, percent, non-ASCII.
   std::string tricky = "a&b=c d+e%20f'; DROP TABLE reports;--\xd8\xb3";
-  net.postForm(server->url("/sendkarnameh.php"), {{"id1", "17"}, {"kar1", "0,4,3,0"}, {"grade1", "zir04"}},
+  net.postForm(server->url("/sendkarnameh.php"), {{"id1", "17"}, {"kar1", marks('4')}, {"grade1", "zir04"}},
                first.post());
-  net.postForm(server->url("/sendkarnameh.php"), {{"id1", tricky}, {"kar1", ""}, {"grade1", "zir04"}},
+  net.postForm(server->url("/sendkarnameh.php"), {{"id1", tricky}, {"kar1", marks()}, {"grade1", "zir04"}},
                second.post());
   settle();
   ASSERT_EQ(first.completions, 1) << first.error;
@@ -94,38 +101,71 @@ TEST_F(NetworkTest, FormPostLandsInTheReportStoreWithEveryCharacterKept) {
   // The two posts run at the same time, so they may reach the server in either order.
   if (rows[0].id1 != "17") std::swap(rows[0], rows[1]);
   EXPECT_EQ(rows[0].id1, "17");
-  EXPECT_EQ(rows[0].kar1, "0,4,3,0");
+  EXPECT_EQ(rows[0].kar1, marks('4'));
   EXPECT_EQ(rows[0].grade1, "zir04");
-  EXPECT_EQ(rows[0].body, "id1=17&kar1=0%2C4%2C3%2C0&grade1=zir04");
+  std::string encoded = marks('4');
+  for (std::size_t at = 0; (at = encoded.find(',', at)) != std::string::npos;) encoded.replace(at, 1, "%2C");
+  EXPECT_EQ(rows[0].body, "id1=17&kar1=" + encoded + "&grade1=zir04");
   EXPECT_EQ(rows[1].id1, tricky);
-  EXPECT_EQ(rows[1].kar1, "");
+  EXPECT_EQ(rows[1].kar1, marks());
 }
 
-TEST_F(NetworkTest, FormPostFailures) {
-  serve();
+// Only a 2xx whose body came whole completes a post; every other end is a failure of its
+// kind: the connection, TLS, the answer (an error status or a redirect, never followed) or
+// the request itself.
+TEST_F(NetworkTest, FormPostFailuresByKind) {
+  using Kind = PostFailure::Kind;
   struct Case {
-    std::string url;
-    std::vector<std::pair<std::string, std::string>> fields;
+    const char* name;
+    std::string path;   // on the served report endpoint, unless url is set
+    Kind kind;
     const char* expected;
-  } cases[] = {
-      {server->url("/sendkarnameh.php?fault=status:503"), {{"id1", "1"}}, "HTTP 503"},
-      {server->url("/elsewhere.php"), {{"id1", "1"}}, "HTTP 404"},
-      {server->url("/sendkarnameh.php"), {{"kar1", std::string(9000, '4')}}, "HTTP 413"},
-      {server->url("/sendkarnameh.php?fault=refuse"), {{"id1", "1"}}, "no answer"},
-      {"https://127.0.0.1:" + std::to_string(closedPort()) + "/sendkarnameh.php", {{"id1", "1"}},
-       "connection refused"},
-      {"http://127.0.0.1:" + std::to_string(server->port()) + "/sendkarnameh.php", {{"id1", "1"}}, "only https"},
+    bool stored = false;  // the server stored the form before its answer went wrong
+    std::string url = {};
+    std::vector<std::pair<std::string, std::string>> fields = {};
   };
+  serve();
+  // A server whose certificate the development CA did not sign.
+  DevServer::Options other;
+  other.root = root();
+  other.certFile = std::string(KAHKESHAN_CERT_DIR) + "/other-server.pem";
+  other.keyFile = std::string(KAHKESHAN_CERT_DIR) + "/other-server.key";
+  other.reportsFile = (tmp / "other.sqlite").string();
+  DevServer otherCert(other);
+  ASSERT_TRUE(otherCert.started()) << otherCert.error();
+  const std::vector<std::pair<std::string, std::string>> form = {{"id1", "1"}, {"kar1", marks()}, {"grade1", "zir04"}};
+  Case cases[] = {
+      {"error status", "/sendkarnameh.php?fault=status:503", Kind::Answer, "HTTP 503"},
+      {"redirect", "/sendkarnameh.php?fault=status:302", Kind::Answer, "HTTP 302"},
+      {"moved for good", "/sendkarnameh.php?fault=status:301", Kind::Answer, "HTTP 301"},
+      {"no such endpoint", "/elsewhere.php", Kind::Answer, "HTTP 404"},
+      {"body over the limit", "/sendkarnameh.php", Kind::Answer, "HTTP 413", false, "",
+       {{"kar1", std::string(9000, '4')}}},
+      {"answer cut short", "/sendkarnameh.php?fault=cut:4", Kind::Connection, "cut short", true},
+      {"connection reset", "/sendkarnameh.php?fault=drop:4", Kind::Connection, "connection lost", true},
+      {"no answer", "/sendkarnameh.php?fault=refuse", Kind::Connection, "no answer"},
+      {"nothing listening", "", Kind::Connection, "connection refused", false,
+       "https://127.0.0.1:" + std::to_string(closedPort()) + "/sendkarnameh.php"},
+      {"unverified peer", "", Kind::Security, "TLS peer verification failed", false,
+       otherCert.url("/sendkarnameh.php")},
+      {"plain http", "", Kind::Request, "only https", false,
+       "http://127.0.0.1:" + std::to_string(server->port()) + "/sendkarnameh.php"},
+      {"no address", "", Kind::Request, "bad address", false, "https://"},
+  };
+  std::size_t stored = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
+    SCOPED_TRACE(c.name);
     Outcome o;
-    net.postForm(c.url, c.fields, o.post());
+    net.postForm(c.url.empty() ? server->url(c.path) : c.url, c.fields.empty() ? form : c.fields, o.post());
     settle();
     EXPECT_EQ(o.completions, 0);
     ASSERT_EQ(o.failures, 1);
+    EXPECT_EQ(o.failureKind, c.kind);
     EXPECT_NE(o.error.find(c.expected), std::string::npos) << "error was: " << o.error;
+    stored += c.stored;
   }
-  EXPECT_TRUE(readReports(tmp / "reports.sqlite").empty());
+  EXPECT_EQ(readReports(tmp / "reports.sqlite").size(), stored);
+  EXPECT_TRUE(readReports(tmp / "other.sqlite").empty());
 }
 
 TEST_F(NetworkTest, OfflineFailsEverythingUntilBackOnline) {
@@ -156,6 +196,7 @@ TEST_F(NetworkTest, OfflineFailsEverythingUntilBackOnline) {
   EXPECT_EQ(get.error, "network is offline");
   EXPECT_FALSE(fs::exists(out("a.txt")));
   EXPECT_EQ(post.error, "network is offline");
+  EXPECT_EQ(post.failureKind, PostFailure::Kind::Connection);
   EXPECT_EQ(probe.reachable, false);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(otherChanges, 1);

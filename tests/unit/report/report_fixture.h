@@ -1,0 +1,75 @@
+// Shared set-up of the report card's tests: the report card on a real Platform on the
+// virtual clock (the build's screen document, a fresh app storage with the shipped
+// database), grades written through the store's own API, and the development server on
+// loopback as the report server when a test starts one.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/shell_calls.h"
+#include "platform/platform.h"
+#include "report/report_card.h"
+#include "store/score_store.h"
+#include "support/dev_server.h"
+#include "support/temp_dir.h"
+
+namespace kh::test {
+
+// The controller's moves as the report card sees them: jumps and leaving the main menu.
+class ReportShell : public ShellCalls {
+ public:
+  explicit ReportShell(Platform& p) : p_(p) {}
+  void tarnsationfxto(const std::string& label) override;
+  void checkStatus(Control*, Control*, const std::string&) override {}
+  std::string currentLabel() const override { return p_.timeline.currentLabel(); }
+  void gotobacksatage(const std::string&) override {}
+  void leaveMainMenu() override { ++menuLeft; }
+  void home_Clicked() override {}
+  std::vector<std::string> jumps;
+  int menuLeft = 0;
+
+ private:
+  Platform& p_;
+};
+
+class ReportTest : public ::testing::Test {
+ protected:
+  // Makes the platform, the store (opened) and the report card on a fresh app storage (each
+  // call a new one); the report server is the development server when serve() ran first,
+  // else nothing listens.
+  void makeApp(const std::string& reportServer = {});
+  // Starts the development server (extra arguments: faults, another certificate).
+  void serve(std::vector<std::string> extraArgs = {});
+  // Writes graded attempts in order through the store.
+  void grade(const std::vector<std::pair<std::string, std::string>>& attempts);
+  // Opens the card from the main menu and, the start-up packages being ready, enters it.
+  void openCard();
+  void enter(const std::string& label) { shell->tarnsationfxto(label); }
+  // The shown control of this name (nullptr: none).
+  Control* control(const std::string& name) const;
+  bool shown(const std::string& name) const;
+  void tap(const std::string& name);
+  // Runs the loop until no transfer is in flight (bounded in real time).
+  void settle();
+  int logCount(const std::string& text) const;
+  std::string field(const std::string& name) const { return card->field(name).value_or("<none>"); }
+  std::vector<std::string> storedReports() const;
+
+  TempDir tmp{"kh-report"};
+  std::unique_ptr<DevServer> server;
+  std::unique_ptr<Platform> platform;
+  std::unique_ptr<ReportShell> shell;
+  std::unique_ptr<ScoreStore> store;
+  bool contentReady = true;
+  std::unique_ptr<ReportCard> card;
+
+ private:
+  int apps_ = 0;
+};
+
+}  // namespace kh::test

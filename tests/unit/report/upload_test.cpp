@@ -1,0 +1,139 @@
+// The upload against the real development server: the form as the receiver stores it, its
+// log lines, presses never blocked, and each way of failing mapped to its handler, which
+// shows only errorsend.
+#include "report/report_table.h"
+#include "report_fixture.h"
+#include "store/score_store.h"
+#include "store/sqlite_db.h"
+
+namespace kh::test {
+namespace {
+
+std::string encodedMarks(const std::string& kar1) {
+  std::string out;
+  for (char c : kar1) out += c == ',' ? std::string("%2C") : std::string(1, c);
+  return out;
+}
+
+TEST_F(ReportTest, SendsTheAveragesInTheUploadsOrder) {
+  serve();
+  makeApp();
+  // k_ej_f1 = 4 (first), k_d_f12 = 4 and k_d_f11 = 1 (lesson 12 before 11), k_r_f7 = 3 (last).
+  std::vector<std::pair<std::string, std::string>> attempts = {
+      {"ej_f1_i1", "4"}, {"d_f12_i1", "4"}, {"d_f12_i2", "4"}, {"d_f11_i1", "2"}, {"d_f11_i2", "1"}};
+  for (int i = 1; i <= 9; ++i) attempts.emplace_back("r_f7_i" + std::to_string(i), "3");
+  grade(attempts);
+  openCard();
+  tap("sendscore_bt");
+  settle();
+  std::string kar1(86 * 2 - 1, ',');
+  for (std::size_t i = 0; i < 86; ++i) kar1[2 * i] = '0';
+  kar1[0] = '4';
+  kar1[2 * (22 + 15 + 8)] = '4';  // dikte's ninth: lesson 12
+  kar1[2 * (22 + 15 + 9)] = '1';  // dikte's tenth: lesson 11
+  kar1[2 * 85] = '3';
+  EXPECT_EQ(card->upload().kar1(), kar1);
+  EXPECT_EQ(storedReports(), std::vector<std::string>{"id1=null&kar1=" + encodedMarks(kar1) + "&grade1=zir04"})
+      << "no user stored: id1 is \"null\"";
+  EXPECT_EQ(logCount("kar1= " + kar1), 1);
+  EXPECT_EQ(logCount("id1= null"), 1);
+  EXPECT_TRUE(shown("sendcomp"));
+  EXPECT_FALSE(shown("errorsend"));
+  EXPECT_EQ(logCount("karname sent to server"), 1);
+}
+
+TEST_F(ReportTest, EveryPressSendsAndAFailureAfterASuccessLeavesBothShown) {
+  serve();
+  makeApp();
+  store->initdb();
+  openCard();
+  EXPECT_FALSE(shown("sendcomp"));
+  EXPECT_FALSE(shown("errorsend"));
+  tap("sendscore_bt");
+  tap("sendscore_bt");
+  EXPECT_EQ(card->upload().underWay(), 2u) << "a press while one is under way sends again";
+  settle();
+  EXPECT_EQ(storedReports().size(), 2u);
+  EXPECT_EQ(logCount("karname sent to server"), 2);
+  platform->net.setOnline(false);
+  tap("sendscore_bt");
+  settle();
+  EXPECT_TRUE(shown("sendcomp")) << "a failure leaves sendcomp as it was";
+  EXPECT_TRUE(shown("errorsend"));
+  EXPECT_EQ(logCount("Error to send file network is offline"), 1);
+  // Back on the card from a page: both hidden again.
+  enter("k_olum");
+  enter("karnameh");
+  EXPECT_FALSE(shown("sendcomp"));
+  EXPECT_FALSE(shown("errorsend"));
+  EXPECT_EQ(storedReports().size(), 2u);
+}
+
+TEST_F(ReportTest, EachFailureGoesToItsHandler) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> serverArgs;  // none: no server at all
+    std::string reportServer;             // overrides the server's address
+    const char* line;
+  } cases[] = {
+      {"error status", {"--fault", "/sendkarnameh.php=status:500"}, "", "onError: HTTP 500"},
+      {"redirect", {"--fault", "/sendkarnameh.php=status:302"}, "", "onError: HTTP 302"},
+      {"refused", {}, "https://127.0.0.1:9", "Error to send file connection refused"},
+      {"reset", {"--fault", "/sendkarnameh.php=drop:4"}, "", "Error to send file connection lost"},
+      {"cut", {"--fault", "/sendkarnameh.php=cut:4"}, "", "Error to send file transfer cut short"},
+      {"unverified peer",
+       {"--cert", std::string(KAHKESHAN_CERT_DIR) + "/other-server.pem", "--key",
+        std::string(KAHKESHAN_CERT_DIR) + "/other-server.key"},
+       "",
+       "Error to send file TLS peer verification failed"},
+      {"no usable address", {}, "http://127.0.0.1:9", "onAsyncError: only https addresses are taken"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.reset();
+    if (!c.serverArgs.empty()) serve(c.serverArgs);
+    makeApp(c.reportServer);
+    openCard();
+    tap("sendscore_bt");
+    settle();
+    EXPECT_TRUE(shown("errorsend"));
+    EXPECT_FALSE(shown("sendcomp"));
+    EXPECT_EQ(logCount(c.line), 1);
+    EXPECT_EQ(logCount("karname sent to server"), 0);
+  }
+}
+
+TEST_F(ReportTest, TheStoredUserIsSentAsId1) {
+  serve();
+  makeApp();
+  sql::Database db;
+  ASSERT_TRUE(db.open(store->workingCopy(), sql::Database::Mode::ReadWrite));
+  ASSERT_TRUE(db.exec("INSERT INTO USERS(id, banner) VALUES('7712', NULL)"));
+  store->initdb();
+  openCard();
+  tap("sendscore_bt");
+  settle();
+  ASSERT_EQ(storedReports().size(), 1u);
+  EXPECT_EQ(storedReports()[0].rfind("id1=7712&kar1=", 0), 0u) << storedReports()[0];
+  EXPECT_EQ(logCount("id1= 7712"), 1);
+}
+
+TEST_F(ReportTest, AnAnswerAfterTheCardWasLeftChangesNothing) {
+  serve({"--fault", "/sendkarnameh.php=delay:300"});
+  makeApp();
+  openCard();
+  tap("sendscore_bt");
+  enter("k_qoran");
+  settle();
+  EXPECT_EQ(logCount("karname sent to server"), 1);
+  enter("karnameh");
+  EXPECT_FALSE(shown("sendcomp"));
+  // The card going away takes its requests with it: no handler runs after that.
+  tap("sendscore_bt");
+  card.reset();
+  settle();
+  EXPECT_EQ(logCount("karname sent to server"), 1);
+}
+
+}  // namespace
+}  // namespace kh::test
