@@ -6,11 +6,10 @@
 // Ours ends with the file on the device: flushed (fsync), renamed into place, folder flushed.
 // curl's tool does not flush, so the fair figure is curl followed by an fsync of its output,
 // timed with it ("curl + fsync"); the bare curl figure is printed beside it.
-// Goals: ours at least 1.0x of curl + fsync; peak memory of a download under 16 MiB above
-// the idle process, whatever the file size.
+// Goals: ours at least 1.0x of curl + fsync, the same work; peak memory of a download under
+// 16 MiB above the idle process, whatever the file size. The last lines are figures for
+// bench/compare.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +24,15 @@
 #include "platform/base/clock.h"
 #include "platform/loop/event_loop.h"
 #include "platform/net/network.h"
+#include "support/bench_figures.h"
 #include "support/dev_server.h"
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
 
-extern char** environ;
 
 namespace {
+
+using kh::test::median;
 
 namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
@@ -106,24 +107,14 @@ bool fsyncFile(const fs::path& p) {
 
 // curl's tool; seconds is up to its exit, flushedSeconds up to the end of the fsync after it.
 Result downloadCurlTool(const std::string& url, const std::string& ca, const fs::path& target,
-                        double* flushedSeconds = nullptr) {
-  std::vector<std::string> args = {"curl", "--silent", "--show-error", "--fail", "--noproxy", "*",
-                                   "--cacert", ca, "-o", target.string(), url};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+                        double* flushedSeconds = nullptr, long* peakKiB = nullptr) {
   Result r;
-  pid_t pid = -1;
   auto start = std::chrono::steady_clock::now();
-  int rc = posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
-    r.error = "cannot start curl";
-    return r;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.seconds = Seconds(std::chrono::steady_clock::now() - start).count();
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  kh::test::ToolRun run = kh::test::runTool({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*",
+                                             "--cacert", ca, "-o", target.string(), url});
+  r.seconds = run.seconds;
+  r.ok = run.ok;
+  if (peakKiB) *peakKiB = std::max(*peakKiB, run.peakKiB);
   if (!r.ok) r.error = "curl failed";
   if (r.ok && flushedSeconds) {
     r.ok = fsyncFile(target);
@@ -131,11 +122,6 @@ Result downloadCurlTool(const std::string& url, const std::string& ca, const fs:
     *flushedSeconds = Seconds(std::chrono::steady_clock::now() - start).count();
   }
   return r;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -177,6 +163,7 @@ int main(int argc, char** argv) {
   long idleRss = kh::test::statusKiB("VmRSS");
   bool peakReset = kh::test::resetPeakMemory();
   long peakGrowth = 0;
+  long curlPeakKiB = 0;
   for (int i = 0; i < rounds; ++i) {
     fs::remove(target);
     long before = kh::test::statusKiB("VmRSS");
@@ -193,7 +180,7 @@ int main(int argc, char** argv) {
 
     fs::remove(target);
     double flushed = 0;
-    Result b = downloadCurlTool(url, ca, target, &flushed);
+    Result b = downloadCurlTool(url, ca, target, &flushed, &curlPeakKiB);
     if (!b.ok || fs::file_size(target) != size) {
       std::fprintf(stderr, "curl download failed: %s\n", b.error.c_str());
       return 1;
@@ -221,5 +208,13 @@ int main(int argc, char** argv) {
   std::printf("first download of the process: RSS before %ld KiB, peak growth %ld KiB = %.1f MiB %s%s\n", coldRss,
               coldGrowth, static_cast<double>(coldGrowth) / 1024.0, coldGrowth < 16 * 1024 ? "PASS" : "FAIL",
               coldReset ? "" : " (peak could not be reset)");
+  using kh::test::fixed;
+  const double mib = static_cast<double>(sizeMiB);
+  kh::test::printFigure("download " + std::to_string(sizeMiB) + " MiB to the device",
+                        fixed(mib / mo, 0) + " MiB/s, peak +" + fixed(static_cast<double>(std::max(peakGrowth, coldGrowth)) / 1024, 1) + " MiB",
+                        "curl + fsync " + fixed(mib / mf, 0) + " MiB/s, peak " + fixed(static_cast<double>(curlPeakKiB) / 1024, 1) + " MiB",
+                        fixed(ratio, 2) + "x", ">= 1.0x", ratio >= 1.0);
+  kh::test::printFigure("download, against curl without its fsync", fixed(mib / mo, 0) + " MiB/s",
+                        "curl " + fixed(mib / mt, 0) + " MiB/s", fixed(bareRatio, 2) + "x", "(not a goal: curl leaves the file unflushed)", true);
   return 0;
 }

@@ -6,8 +6,11 @@
 // Run it on one core: taskset -c 2 build/bench/bench_draw
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include <cmath>
 
@@ -19,6 +22,7 @@
 #include "platform/loop/event_loop.h"
 #include "platform/display/screen_document.h"
 #include "platform/media/system.h"
+#include "support/bench_figures.h"
 
 namespace {
 
@@ -164,6 +168,47 @@ void BM_CarouselInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_CarouselInWindow)->Unit(benchmark::kMillisecond);
 
+// The busiest screen of the real app: every labelled screen entered in turn (from the main
+// menu, as a planet tap leaves it), drawn once, and the one with the most controls drawn
+// is timed. Missing lessons show their download buttons, so the book screens are full.
+std::string gBusiestLabel;
+double gBusiestMs = -1;
+void BM_BusiestScreen(benchmark::State& state) {
+  RealMenu menu;
+  kh::OffscreenRenderer off(document(), kAssets);
+  const kh::Timeline& timeline = menu.platform->timeline;
+  std::string busiest;
+  int most = -1;
+  for (int p = 1; p <= timeline.totalPositions(); ++p) {
+    const std::string label = timeline.labelAt(p);
+    if (label.empty() || timeline.positionOf(label) != p || label == "maina") continue;
+    menu.app->tarnsationfxto("maina");
+    menu.platform->loop.drain();
+    menu.app->leaveMainMenu();
+    menu.app->tarnsationfxto(label);
+    menu.platform->loop.drain();
+    off.draw(menu.stage());
+    if (off.renderer()->drawnCount() > most) {
+      most = off.renderer()->drawnCount();
+      busiest = label;
+    }
+  }
+  menu.app->tarnsationfxto("maina");
+  menu.platform->loop.drain();
+  menu.app->leaveMainMenu();
+  menu.app->tarnsationfxto(busiest);
+  menu.platform->loop.drain();
+  off.draw(menu.stage());
+  for (auto _ : state) {
+    off.draw(menu.stage());
+    benchmark::DoNotOptimize(off.pixel(512, 384));
+  }
+  gBusiestLabel = busiest;
+  state.SetLabel(busiest);
+  state.counters["controls"] = off.renderer()->drawnCount();
+}
+BENCHMARK(BM_BusiestScreen)->Unit(benchmark::kMillisecond);
+
 void BM_MainMenuAtRestDigest(benchmark::State& state) {
   RealMenu menu;
   kh::OffscreenRenderer off(document(), kAssets);
@@ -172,6 +217,34 @@ void BM_MainMenuAtRestDigest(benchmark::State& state) {
 }
 BENCHMARK(BM_MainMenuAtRestDigest)->Unit(benchmark::kMicrosecond);
 
+// Keeps the busiest screen's CPU time per draw (what other work on a shared machine
+// disturbs least) beside the usual console lines.
+class Collecting : public benchmark::ConsoleReporter {
+ public:
+  Collecting() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.benchmark_name() == "BM_BusiestScreen" && r.iterations > 0)
+        gBusiestMs = r.cpu_accumulated_time * 1000 / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Collecting reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (gBusiestMs >= 0) {
+    cpu_set_t set;
+    const bool oneCore = sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+    // A frame at 60 a second leaves 16.7 ms; the draw must leave most of it to the rest.
+    kh::test::printFigure("busiest screen draw (" + gBusiestLabel + ", 1024x768, software)",
+                          kh::test::fixed(gBusiestMs, 2) + " ms " + (oneCore ? "on 1 core" : "unpinned") + " of " +
+                              std::to_string(std::thread::hardware_concurrency()),
+                          "-", "-", "< 8 ms", gBusiestMs < 8);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

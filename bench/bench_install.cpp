@@ -4,14 +4,13 @@
 //
 //   bench_install [SIZE_MIB=100] [ROUNDS=3]
 //
-// Runs at 10 MiB and at SIZE_MIB. Goals: our install at most 0.7x the tools' time; peak
+// Runs at 10 MiB and at SIZE_MIB. Goals: our install at most 0.5x the tools' time at 100 MiB
+// and more, at most 1.0x below; peak
 // memory of an install under 16 MiB above the idle process at either size; the longest
 // frame while a package is installed (frames at 60 fps, the event thread's gap between two
 // frames) at most 16 ms beyond the frame period, over the whole install and while the
 // package is unpacked (the download's own end, where the network makes the file durable,
 // is part of the first).
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -30,13 +29,15 @@
 #include "content/content_subsystem.h"
 #include "content/lesson_id_fields.h"
 #include "platform/platform.h"
+#include "support/bench_figures.h"
 #include "support/dev_server.h"
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
 
-extern char** environ;
 
 namespace {
+
+using kh::test::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -147,33 +148,21 @@ Ours installOurs(const kh::test::DevServer& server, const fs::path& storage) {
   return r;
 }
 
-int runTool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The same install with the standard tools: the curl tool, then unzip into the folder.
-double installTools(const kh::test::DevServer& server, const fs::path& dir, bool& ok) {
+// peakKiB: the larger of the two tools' peaks.
+double installTools(const kh::test::DevServer& server, const fs::path& dir, bool& ok, long* peakKiB = nullptr) {
   fs::create_directories(dir / "olum");
   const auto start = Clock::now();
   const std::string zip = (dir / "olum" / "f1.zip").string();
-  ok = runTool({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "--cacert", server.caFile(), "-o",
-                zip, server.url("/korvane/zir04/olum/f1.zip")}) == 0 &&
-       runTool({"unzip", "-o", "-q", zip, "-d", (dir / "olum").string()}) == 0;
+  kh::test::ToolRun curl = kh::test::runTool({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "--cacert",
+                                              server.caFile(), "-o", zip, server.url("/korvane/zir04/olum/f1.zip")});
+  kh::test::ToolRun unzip;
+  if (curl.ok) unzip = kh::test::runTool({"unzip", "-o", "-q", zip, "-d", (dir / "olum").string()});
+  ok = curl.ok && unzip.ok;
+  if (peakKiB) *peakKiB = std::max({*peakKiB, curl.peakKiB, unzip.peakKiB});
   const double seconds = Seconds(Clock::now() - start).count();
   ok = ok && fs::is_directory(dir / "olum" / "f1");
   return seconds;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 bool benchSize(long sizeMiB, int rounds) {
@@ -203,6 +192,7 @@ bool benchSize(long sizeMiB, int rounds) {
 
   std::vector<double> ours, tools;
   long peak = cold.peakGrowthKiB;
+  long toolPeak = 0;
   double longestFrame = 0, longestUnpack = 0;
   for (int i = 0; i < rounds; ++i) {
     const fs::path a = tmp / ("ours" + std::to_string(i)), b = tmp / ("tools" + std::to_string(i));
@@ -211,7 +201,7 @@ bool benchSize(long sizeMiB, int rounds) {
       std::fprintf(stderr, "our install failed\n");
       return false;
     }
-    double t = installTools(server, b, ok);
+    double t = installTools(server, b, ok, &toolPeak);
     if (!ok) {
       std::fprintf(stderr, "curl + unzip failed\n");
       return false;
@@ -230,10 +220,12 @@ bool benchSize(long sizeMiB, int rounds) {
   }
   const double mo = median(ours), mt = median(tools), ratio = mo / mt;
   const double period = 1000.0 / 60;
+  // At 100 MiB and more ours must take at most half the tools' time; below, no longer.
+  const double goal = sizeMiB >= 100 ? 0.5 : 1.0;
   std::printf("package %ld MiB (%.1f MiB on the wire), %d rounds\n", sizeMiB,
               static_cast<double>(packageBytes) / (1 << 20), rounds);
-  std::printf("  median: ours %.3f s, curl+unzip %.3f s; time ratio ours/tools %.2fx (goal <= 0.7x) %s\n", mo, mt, ratio,
-              ratio <= 0.7 ? "PASS" : "FAIL");
+  std::printf("  median: ours %.3f s, curl+unzip %.3f s; time ratio ours/tools %.2fx (goal <= %.1fx) %s\n", mo, mt,
+              ratio, goal, ratio <= goal ? "PASS" : "FAIL");
   std::printf("  peak memory growth of an install %.1f MiB (the first at this size %.1f MiB) (goal < 16 MiB) %s\n",
               static_cast<double>(peak) / 1024.0, static_cast<double>(cold.peakGrowthKiB) / 1024.0,
               peak < 16 * 1024 ? "PASS" : "FAIL");
@@ -241,6 +233,17 @@ bool benchSize(long sizeMiB, int rounds) {
               std::max(0.0, longestFrame - period), longestFrame - period <= 16 ? "PASS" : "FAIL");
   std::printf("  longest frame while unpacking %.1f ms, %.1f ms beyond the period (goal <= 16 ms) %s\n", longestUnpack,
               std::max(0.0, longestUnpack - period), longestUnpack - period <= 16 ? "PASS" : "FAIL");
+  using kh::test::fixed;
+  const std::string label = std::to_string(sizeMiB) + " MiB";
+  kh::test::printFigure("install " + label + " (download + unpack)",
+                        fixed(mo, 3) + " s, peak +" + fixed(static_cast<double>(peak) / 1024, 1) + " MiB",
+                        "curl then unzip " + fixed(mt, 3) + " s, peak " + fixed(static_cast<double>(toolPeak) / 1024, 1) + " MiB",
+                        fixed(ratio, 2) + "x", "<= " + fixed(goal, 1) + "x", ratio <= goal);
+  kh::test::printFigure("install " + label + ": memory above idle", fixed(static_cast<double>(peak) / 1024, 1) + " MiB", "-",
+                        "-", "< 16 MiB", peak < 16 * 1024);
+  kh::test::printFigure("install " + label + ": latest frame beyond its period (60 fps)",
+                        fixed(std::max(0.0, longestFrame - period), 1) + " ms", "-", "-", "<= 16 ms",
+                        longestFrame - period <= 16);
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/renderer.h"
@@ -35,6 +36,7 @@
 #include "platform/movie/movie_writer.h"
 #include "platform/display/screen_document.h"
 #include "platform/media/sound.h"
+#include "support/bench_figures.h"
 
 namespace {
 
@@ -180,12 +182,9 @@ struct Rig {
   }
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
+
+using kh::test::median;
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
@@ -278,5 +277,12 @@ int main(int argc, char** argv) {
   std::printf("draw 500 large objects (the stage covered 2.5 times): median %.2f ms, best %.2f ms\n", large.draw,
               large.drawBest);
   std::printf("draw a frame with no layers (clear, background, present): median %.2f ms\n", empty.draw);
+  using kh::test::fixed;
+  const std::string cores = std::string(pinned ? "on 1 core" : "unpinned") + " of " + std::to_string(std::thread::hardware_concurrency());
+  kh::test::printFigure("movie load, 5 MB (parse, pictures, first frame)", fixed(median(loads), 2) + " ms " + cores, "-",
+                        "-", "< 10 ms", median(loads) < 10);
+  kh::test::printFigure("movie frame of 500 objects: advance + draw 1024x768",
+                        fixed(small.tick + small.draw, 2) + " ms " + cores, "-", "-", "< 5 ms",
+                        small.tick + small.draw < 5);
   return 0;
 }

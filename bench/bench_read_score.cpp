@@ -1,16 +1,19 @@
 // readScore over a working copy with 10,000 and 1,000,000 TESTS rows spread over 500 test
 // ids: the app's statement through ScoreStore, beside other ways of asking for the latest
-// row of every test id on the same file. Goal: 10^6 rows re-read in under 120 ms, and a
-// cost that grows no faster than the row count.
+// row of every test id on the same file, and the sqlite3 shell running the app's statement
+// and the max(rowid) form on the same file. Goal: readScore at 10^6 rows in at most 3 ms.
+// The last lines are figures for bench/compare.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/base/debug_log.h"
+#include "support/bench_figures.h"
 #include "store/score_queries.h"
 #include "store/score_store.h"
 #include "store/sqlite_db.h"
@@ -105,11 +108,9 @@ void runQuery(benchmark::State& state, const char* sqlText) {
 }
 
 // The whole-index form: one pass over every index entry for the group maxima.
-void BM_maxRowidIn(benchmark::State& state) {
-  runQuery(state,
-           "SELECT TestID, Score FROM TESTS"
-           " WHERE rowid IN (SELECT max(rowid) FROM TESTS GROUP BY TestID)");
-}
+constexpr const char* kMaxRowidSql =
+    "SELECT TestID, Score FROM TESTS WHERE rowid IN (SELECT max(rowid) FROM TESTS GROUP BY TestID)";
+void BM_maxRowidIn(benchmark::State& state) { runQuery(state, kMaxRowidSql); }
 BENCHMARK(BM_maxRowidIn)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The bare-column form: SQLite takes Score from the row that holds max(rowid).
@@ -118,6 +119,62 @@ void BM_bareColumnMax(benchmark::State& state) {
 }
 BENCHMARK(BM_bareColumnMax)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The sqlite3 shell's processor time for one run of a statement on the file: a session
+// that runs it `repeats` times less a session that runs it once, over repeats - 1 (the
+// shell's start and its opening of the file cancel out). The best of three; negative when
+// the shell is missing.
+double shellSeconds(const std::filesystem::path& db, const char* sqlText, int repeats) {
+  auto session = [&](int n) {
+    std::vector<std::string> args = {"sqlite3", "-readonly", db.string(), ".output /dev/null"};
+    for (int i = 0; i < n; ++i) args.emplace_back(sqlText);
+    kh::test::ToolRun r = kh::test::runTool(args);
+    return r.ok ? r.cpuSeconds : -1.0;
+  };
+  double best = -1;
+  for (int round = 0; round < 3; ++round) {
+    const double many = session(repeats), one = session(1);
+    if (many < 0 || one < 0) return -1;
+    const double each = (many - one) / (repeats - 1);
+    if (best < 0 || each < best) best = each;
+  }
+  return best;
+}
+
+// Keeps each benchmark's CPU time per iteration, in seconds (what other work on a shared
+// machine disturbs least), beside the usual console lines.
+class Collecting : public benchmark::ConsoleReporter {
+ public:
+  Collecting() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Collecting reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  using kh::test::fixed;
+  for (long rows : {10'000L, 1'000'000L}) {
+    auto it = reporter.seconds.find("BM_readScore/" + std::to_string(rows));
+    if (it == reporter.seconds.end()) continue;
+    const double ours = it->second * 1000;
+    const auto db = fixtureFor(rows).storage / kh::ScoreStore::kDatabasePath;
+    const int repeats = rows > 100'000 ? 21 : 201;
+    const double landed = shellSeconds(db, kh::kLatestScoresSql, repeats) * 1000;
+    const double maxRowid = shellSeconds(db, kMaxRowidSql, rows > 100'000 ? 6 : 101) * 1000;
+    const std::string tool = landed < 0 ? "sqlite3 shell missing"
+                                        : "sqlite3 shell: this statement " + fixed(landed, 2) + " ms, max(rowid) form " +
+                                              fixed(maxRowid, 2) + " ms";
+    const std::string label = rows >= 1'000'000 ? "10^6" : "10^4";
+    kh::test::printFigure("readScore at " + label + " rows", fixed(ours, 2) + " ms", tool,
+                          landed > 0 ? fixed(ours / landed, 2) + "x" : "-", "<= 3 ms", ours <= 3.0);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

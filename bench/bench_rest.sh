@@ -3,10 +3,12 @@
 # virtual display (xvfb-run) with a fresh storage folder, waits until the app stands on
 # the main menu with both start-up packages unpacked, lets it settle, then samples
 # /proc/PID/stat and /proc/PID/status over a window (10 s by default) and prints the CPU
-# time taken as a share of one core and the resident memory.
+# time taken as a share of one core and the resident memory; the last line is a figure for
+# bench/compare (goal: under 1% of a core and 80 MB).
 #
 #   bash bench/bench_rest.sh [BUILD_DIR]          (default: build)
 #   REST_SECONDS=10 SETTLE_SECONDS=3 WINDOW_PICTURE=0 bash bench/bench_rest.sh
+#   XVFB_SERVER_NUM=N     the first virtual display number to try (default 99, going down)
 #
 # Like scripts/run.sh under no display, the app saves its window's picture every 2 s
 # (WINDOW_PICTURE=0 leaves that out). SDL's own variables (SDL_RENDER_DRIVER,
@@ -50,7 +52,7 @@ mkdir -p "$work/storage"
 base=https://127.0.0.1:$port
 # The app runs in the background of a shell inside the virtual display; that shell writes
 # the app's process id and waits for it.
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -n "${XVFB_SERVER_NUM:-99}" -s "-screen 0 1280x800x24" bash -c '
   "$@" >"'"$work"'/app.log" 2>&1 &
   echo $! >"'"$work"'/app.pid"
   wait' _ \
@@ -101,9 +103,12 @@ anon=$(kb RssAnon)
 file=$(kb RssFile)
 hwm=$(kb VmHWM)
 awk -v t="$((t1 - t0))" -v hz="$ticks" -v a="$s0" -v b="$s1" -v rss="$rss" -v max="$max_rss" \
-    -v anon="$anon" -v file="$file" -v hwm="$hwm" -v cores="$(nproc)" 'BEGIN {
+    -v anon="$anon" -v file="$file" -v hwm="$hwm" -v cores="$(nproc --all)" -v usable="$(nproc)" 'BEGIN {
   secs = b - a
-  printf "at rest on the main menu for %.1f s: %.2f%% of one core (%d cores on this machine)\n", secs, 100 * t / hz / secs, cores
+  printf "at rest on the main menu for %.1f s: %.2f%% of one core (%d cores on this machine, %d of them usable here)\n", secs, 100 * t / hz / secs, cores, usable
   printf "resident: %.1f MB now, %.1f MB at most while resting (%.1f MB anonymous, %.1f MB file-backed), peak %.1f MB since start\n", rss / 1024, max / 1024, anon / 1024, file / 1024, hwm / 1024
+  share = 100 * t / hz / secs
+  mb = max * 1024 / 1e6
+  printf "figure: windowed app at rest on the main menu | %.2f%% of a core, %.0f MB resident (%d cores, %d usable) | - | - | < 1%% of a core, < 80 MB | %s\n", share, mb, cores, usable, (share < 1 && mb < 80) ? "PASS" : "FAIL"
 }'
 if [ -n "${REST_LOG:-}" ]; then cp "$work/app.log" "$REST_LOG"; fi

@@ -8,8 +8,6 @@
 // text, deflated as the studio does. Goals: time ratio ours/unzip well under 1.0x; peak
 // memory of an install under 16 MiB above the idle process, whatever the package size.
 // Also reports the longest step when the job runs in 1 MiB slices (the event-thread way).
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -24,13 +22,15 @@
 #include <vector>
 
 #include "platform/archive/zip_install.h"
+#include "support/bench_figures.h"
 #include "support/process_memory.h"
 #include "support/sample_bytes.h"
 #include "support/temp_dir.h"
 
-extern char** environ;
 
 namespace {
+
+using kh::test::median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -108,29 +108,14 @@ Run installOurs(const fs::path& zip, const fs::path& target, bool sliced) {
   return r;
 }
 
-Run unzipTool(const fs::path& zip, const fs::path& target) {
-  std::vector<std::string> args = {"unzip", "-o", "-q", zip.string(), "-d", target.string()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+Run unzipTool(const fs::path& zip, const fs::path& target, long* peakKiB = nullptr) {
   Run r;
-  pid_t pid = -1;
-  const auto start = Clock::now();
-  if (posix_spawnp(&pid, "unzip", nullptr, nullptr, argv.data(), environ) != 0) {
-    r.error = "cannot start unzip";
-    return r;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.seconds = Seconds(Clock::now() - start).count();
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  kh::test::ToolRun run = kh::test::runTool({"unzip", "-o", "-q", zip.string(), "-d", target.string()});
+  r.seconds = run.seconds;
+  r.ok = run.ok;
+  if (peakKiB) *peakKiB = std::max(*peakKiB, run.peakKiB);
   if (!r.ok) r.error = "unzip failed";
   return r;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 std::uint64_t treeBytes(const fs::path& dir) {
@@ -176,6 +161,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> a, b;
     long peakGrowth = 0;
+    long toolPeak = 0;
     bool peakReset = true;
     for (int i = 0; i < rounds; ++i) {
       fs::remove_all(ours);
@@ -188,7 +174,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "our install failed: %s\n", x.error.c_str());
         return 1;
       }
-      Run y = unzipTool(zip, tool);
+      Run y = unzipTool(zip, tool, &toolPeak);
       if (!y.ok || treeBytes(tool) != unpacked) {
         std::fprintf(stderr, "unzip failed: %s\n", y.error.c_str());
         return 1;
@@ -219,6 +205,12 @@ int main(int argc, char** argv) {
                 coldReset ? "" : " (peak could not be reset)");
     std::printf("  in 1 MiB slices: %.3f s in all, longest slice %.1f ms\n", sliced.seconds,
                 sliced.longestStep * 1000.0);
+    using kh::test::fixed;
+    const long ourPeak = std::max(peakGrowth, coldGrowth);
+    kh::test::printFigure("unpack " + std::to_string(sizeMiB) + " MiB",
+                          fixed(mo, 3) + " s, peak +" + fixed(static_cast<double>(ourPeak) / 1024, 1) + " MiB",
+                          "unzip " + fixed(mt, 3) + " s, peak " + fixed(static_cast<double>(toolPeak) / 1024, 1) + " MiB",
+                          fixed(ratio, 2) + "x", "< 1.0x, memory < 16 MiB", ratio < 1.0 && ourPeak < 16 * 1024);
     fs::remove(zip);
   }
   return allPass ? 0 : 1;

@@ -8,12 +8,13 @@
 # target, and run in the native stage: the layering checks (they read the source), the
 # certificate rules (build.cert_set), the run command (package.run_command: the desktop
 # window and the development server) and the link pages in a browser (pages.*: the
-# server, nginx and Chromium). Left out as the issue asks: the tests on the real clock
-# (RealClockLoop.*: they measure the loop's own timing, which emulation distorts).
+# server, nginx and Chromium); the fault soak (label soak), which drives the same download
+# and install code as the native run, only slower. Left out too: the tests on the real
+# clock (RealClockLoop.*: they measure the loop's own timing, which emulation distorts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 bash scripts/build-arm64.sh
 cd "${ARM64_BUILD_DIR:-build-arm64}"
-ctest --output-on-failure -j "${JOBS:-2}" --timeout 600 \
+ctest --output-on-failure -j "${TEST_JOBS:-2}" --timeout 600 -LE soak \
   -E '^(RealClockLoop\.|layering\.|build\.cert_set$|package\.run_command$|pages\.)'

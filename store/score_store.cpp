@@ -42,6 +42,14 @@ void ScoreStore::initdb() {
     errorHandler(sqlConn_->lastError());
     return;
   }
+  // A grade whose reward the pupil has seen must survive the app being killed and the
+  // tablet losing power. A rollback journal deleted at each commit (the engine's own
+  // default, set here whatever mode the file was left in), and EXTRA: every commit is
+  // flushed to the disk before the call returns, and so is the folder once the journal is
+  // deleted, so a power cut cannot bring the journal back and roll a stored grade back.
+  // It costs two flushes a write; the app writes one row per graded exercise.
+  if (!sqlConn_->exec("PRAGMA journal_mode=DELETE") || !sqlConn_->exec("PRAGMA synchronous=EXTRA"))
+    errorHandler(sqlConn_->lastError());
   connOpenHandler();
 }
 

@@ -202,7 +202,8 @@ const std::vector<ScenarioVerb>& runVerbs() {
        }},
       {"dump", 0, "dump                         the state as JSON on standard output",
        [](ScenarioContext& c, const ScriptWords&, std::string&) {
-         c.out << dump(c) << "\n";
+         // Flushed at once, so a reader that watches the run sees each state as it comes.
+         c.out << dump(c) << std::endl;
          return true;
        }},
   };

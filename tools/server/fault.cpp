@@ -40,6 +40,11 @@ std::optional<Fault> parseFault(std::string_view entry) {
     return Fault{Fault::Kind::Garbage, *v};
   }
   if (name == "delay") return Fault{Fault::Kind::Delay, std::min(*v, kMaxDelayMs)};
+  if (name == "stall") return Fault{Fault::Kind::Stall, std::min(*v, kMaxStallMs)};
+  if (name == "slow") {
+    if (*v < 1) return std::nullopt;
+    return Fault{Fault::Kind::Slow, *v};
+  }
   return std::nullopt;
 }
 
@@ -55,7 +60,8 @@ std::string describeFault(const Fault& f) {
     case Fault::Kind::Drop: return "drop:" + std::to_string(f.value);
     case Fault::Kind::Garbage: return "garbage:" + std::to_string(f.value);
     case Fault::Kind::Delay: return "delay:" + std::to_string(f.value);
-    case Fault::Kind::Stall: return "stall";
+    case Fault::Kind::Stall: return f.value > 0 ? "stall:" + std::to_string(f.value) : "stall";
+    case Fault::Kind::Slow: return "slow:" + std::to_string(f.value);
     case Fault::Kind::Refuse: return "refuse";
   }
   return "?";

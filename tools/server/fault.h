@@ -8,9 +8,11 @@
 namespace khs {
 
 struct Fault {
-  enum class Kind { Status, Cut, Drop, Garbage, Delay, Stall, Refuse };
+  enum class Kind { Status, Cut, Drop, Garbage, Delay, Stall, Refuse, Slow };
   Kind kind = Kind::Status;
-  std::int64_t value = 0;  // status code, bytes before the cut or drop, garbage bytes, or delay in ms
+  // status code, bytes before the cut or drop, garbage bytes, delay or stall in ms (0: the
+  // longest stall), or bytes per second of a slow link
+  std::int64_t value = 0;
   std::int64_t times = 0;  // for the first `times` requests of its path only; 0: for every one
 };
 
@@ -20,8 +22,10 @@ constexpr std::int64_t kStallPrefixBytes = 16;             // bytes sent before 
 constexpr std::int64_t kMaxGarbageBytes = 64 * 1024 * 1024;
 
 // "status:CODE" (200..599: a 1xx is never a final answer), "cut:N", "drop:N", "garbage:N"
-// (at most kMaxGarbageBytes), "delay:MS" (bounded to kMaxDelayMs), "stall", "refuse"; each
-// may end in "@N" (N >= 1): for the first N requests only.
+// (at most kMaxGarbageBytes), "delay:MS" (bounded to kMaxDelayMs), "stall" or "stall:MS"
+// (bounded to kMaxStallMs; then the connection is closed), "refuse", "slow:BPS" (the body
+// at BPS bytes a second, at least 1); each may end in "@N" (N >= 1): for the first N
+// requests only.
 std::optional<Fault> parseFault(std::string_view entry);
 std::string describeFault(const Fault& f);
 

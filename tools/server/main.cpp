@@ -3,6 +3,7 @@
 //
 //   kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]
 //                    [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...
+//                    [--random-faults SEED:PERCENT:PREFIX]
 //   kahkeshan-server --list-reports SOURCE [--csv]
 //
 // The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
@@ -24,8 +25,14 @@
 //   garbage:N    a 200 with N pseudo-random bytes (at most 64 MiB), the same on every request,
 //                typed by the path's extension: a body that is no picture, zip or page
 //   delay:MS     waits MS (at most 30 s) before the answer
-//   stall        sends 16 bytes of the body, then nothing until the client leaves (at most 60 s)
+//   stall[:MS]   sends 16 bytes of the body, then nothing until the client leaves, MS pass
+//                (at most 60 s, the default) or the server stops; then closes the connection
 //   refuse       drops the connection without any answer
+//   slow:BPS     the body at BPS bytes a second: a slow link
+// --random-faults SEED:PERCENT:PREFIX answers that share of the GETs of files whose path
+// starts with PREFIX with a fault drawn from the seed, the path and how often it was asked
+// for (cut or drop at a random byte, an error or odd status, a stall of 1-4 s, a slow link,
+// a refusal, a delay, garbage); each is logged on stderr. --fault and ?fault= come first.
 // A --fault entry ending in @N (cut:500@1) is for the first N requests of its path only.
 // Cut, drop and stall count the bytes of the body sent, from the start of a range asked for.
 // Requests with a Range header on a file get the real range (206) from the server library;
@@ -39,6 +46,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <filesystem>
 #include <map>
@@ -78,6 +86,15 @@ std::optional<Fault> faultFor(const khs::ServerOptions& opts, FaultCounts& count
   return it->second;
 }
 
+// A fault drawn for a file's GET under --random-faults (the size shapes cuts and slow links).
+std::optional<Fault> randomFaultFor(khs::RandomFaults* random, const httplib::Request& req,
+                                    const std::filesystem::path& file) {
+  if (!random || req.method != "GET") return std::nullopt;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  return random->draw(req.path, ec ? 0 : static_cast<std::int64_t>(size));
+}
+
 // Faults that replace the answer: a status, a dropped connection or a bad entry. A delay
 // waits here and lets the answer follow. Runs inside the handlers, after httplib has read
 // the request body, so a kept-alive connection stays in step.
@@ -110,13 +127,14 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
     case Fault::Kind::Cut:
     case Fault::Kind::Drop:
     case Fault::Kind::Stall:
+    case Fault::Kind::Slow:
       return false;  // these shape the body
   }
   return false;
 }
 
 void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCounts& counts,
-                   const std::filesystem::path& root, khs::ReportStore& reports) {
+                   const std::filesystem::path& root, khs::ReportStore& reports, khs::RandomFaults* random) {
   using httplib::Request;
   using httplib::Response;
 
@@ -126,10 +144,11 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCo
     khs::serveText(req, res, "ok", "text/plain", fault);
   });
 
-  svr.Get(".*", [&opts, &counts, root](const Request& req, Response& res) {
+  svr.Get(".*", [&opts, &counts, root, random](const Request& req, Response& res) {
     auto fault = faultFor(opts, counts, req);
-    if (answeredByFault(req, res, fault)) return;
     auto file = khs::resolveServedFile(root, req.path);
+    if (!fault && file) fault = randomFaultFor(random, req, *file);
+    if (answeredByFault(req, res, fault)) return;
     if (!file || !khs::serveFile(req, res, *file, fault)) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");
@@ -224,8 +243,14 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Small answers (the probe's, a form's reply) go out at once, as a production server
+  // sends them: without this, the headers and a short body wait out the client's delayed
+  // acknowledgement (about 40 ms a request on Linux).
+  svr.set_tcp_nodelay(true);
+  std::unique_ptr<khs::RandomFaults> random;
+  if (opts->randomFaults) random = std::make_unique<khs::RandomFaults>(*opts->randomFaults);
   FaultCounts counts = countsFor(*opts);
-  installRoutes(svr, *opts, counts, root, *reports);
+  installRoutes(svr, *opts, counts, root, *reports, random.get());
 
   int port = opts->port;
   if (port == 0) {

@@ -81,10 +81,10 @@ void resetConnection(int fd) {
   ::connect(fd, &unspec, sizeof unspec);
 }
 
-// Waits until the client closes its side (or sends anything), the stall bound passes or the
-// server stops.
-void waitForClientToLeave(int fd) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxStallMs);
+// Waits until the client closes its side (or sends anything), the stall's time (at most
+// kMaxStallMs) passes or the server stops.
+void waitForClientToLeave(int fd, std::int64_t ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : kMaxStallMs);
   while (!gStopping && std::chrono::steady_clock::now() < deadline) {
     if (fd < 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -113,25 +113,47 @@ void serveSource(const httplib::Request& req, httplib::Response& res, std::share
   const std::size_t start = bodyStart(req, size);
   std::size_t limit = size;
   bool stall = false, drop = false;
+  std::int64_t stallMs = 0, bytesPerSecond = 0;
   if (fault && (fault->kind == Fault::Kind::Cut || fault->kind == Fault::Kind::Drop)) {
     limit = std::min(size, start + static_cast<std::size_t>(fault->value));
     drop = fault->kind == Fault::Kind::Drop;
   }
   if (fault && fault->kind == Fault::Kind::Stall) {
     stall = true;
+    stallMs = fault->value;
     limit = size > start + 1 ? std::min(size - 1, start + static_cast<std::size_t>(kStallPrefixBytes)) : start;
   }
+  if (fault && fault->kind == Fault::Kind::Slow) bytesPerSecond = fault->value;
   int fd = socketOf(req);
-  res.set_content_provider(size, type, [src, limit, stall, drop, fd](std::size_t offset, std::size_t length,
-                                                                      httplib::DataSink& sink) {
+  // A slow link paces the bytes sent from the first one asked for (a range may start deep in
+  // the file), from the moment the body begins.
+  struct Pace {
+    std::chrono::steady_clock::time_point began;
+    std::size_t from = 0;
+    bool started = false;
+  };
+  auto pace = std::make_shared<Pace>();
+  res.set_content_provider(size, type, [src, limit, stall, stallMs, drop, fd, bytesPerSecond, pace](
+                                           std::size_t offset, std::size_t length, httplib::DataSink& sink) {
     if (offset >= limit) {
       // The announced length is not reached: returning false closes the connection, with a
       // TLS close first. A drop shuts the socket before, so the client sees the link go.
-      if (stall) waitForClientToLeave(fd);
+      if (stall) waitForClientToLeave(fd, stallMs);
       if (drop && fd >= 0) resetConnection(fd);
       return false;
     }
     std::size_t n = std::min({length, kChunkBytes, limit - offset});
+    if (bytesPerSecond > 0) {
+      // A slow link: pieces of a twentieth of a second's worth, each sent no sooner than
+      // the rate allows.
+      n = std::min(n, static_cast<std::size_t>(std::max<std::int64_t>(1, bytesPerSecond / 20)));
+      if (!pace->started) *pace = {std::chrono::steady_clock::now(), offset, true};
+      const auto sent = static_cast<std::int64_t>(offset - pace->from);
+      const auto due = pace->began + std::chrono::microseconds(sent * 1000000 / bytesPerSecond);
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+      if (wait.count() > 0) sleepInterruptible(wait.count());
+      if (gStopping) return false;
+    }
     long got = src->read(offset, n);
     if (got <= 0) return false;
     return sink.write(src->buffer.data(), static_cast<std::size_t>(got));

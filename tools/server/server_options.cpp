@@ -8,8 +8,9 @@ namespace khs {
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
          "                        [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...\n"
+         "                        [--random-faults SEED:PERCENT:PREFIX]\n"
          "       kahkeshan-server --list-reports SOURCE [--csv]\n"
-         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall | refuse,\n"
+         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall[:MS] | refuse | slow:BPS,\n"
          "         each optionally @N: for the first N requests of PATH only\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }
@@ -63,6 +64,13 @@ std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& 
         return std::nullopt;
       }
       o.faults[v.substr(0, eq)] = *fault;
+    } else if (a == "--random-faults") {
+      if (!value(v)) return std::nullopt;
+      o.randomFaults = parseRandomFaults(v);
+      if (!o.randomFaults) {
+        error = "bad --random-faults (want SEED:PERCENT:/PREFIX): " + v;
+        return std::nullopt;
+      }
     } else {
       error = "unknown argument: " + a;
       return std::nullopt;

@@ -82,11 +82,11 @@ TEST_F(StoreTest, CorruptWorkingCopyLogsAndKeepsTheStateAndTheFile) {
   const std::string garbage(8192, '\x5a');
   writeBytes(working(), garbage);
 
-  store_->fetchBanner();   // open steps: score read, user read, then the banner read
+  store_->fetchBanner();   // open steps: journal set-up, score read, user read, then the banner read
   EXPECT_FALSE(store_->WriteScore("d_f1_i1", "1")) << "a row that was not written is not reported stored";
   store_->readScore();
 
-  EXPECT_EQ(logCount(ScoreStore::kErrorLine), 5);
+  EXPECT_EQ(logCount(ScoreStore::kErrorLine), 6);
   EXPECT_TRUE(log_.contains("SQLite: file is not a database")) << "the engine's own message is logged";
   EXPECT_EQ(slotOr("d_f1_i1v"), "4");
   EXPECT_EQ(store_->username(), "77");
