@@ -57,6 +57,34 @@ std::optional<PictureHeader> jpegHeader(const unsigned char* p, std::size_t size
 
 }  // namespace
 
+bool jpegReachesItsEnd(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+  std::size_t at = 2;
+  // Marker by marker; after a scan's header, its entropy-coded data up to the next marker
+  // that is neither a stuffed zero byte nor a restart. Every step moves on.
+  while (at < size && p[at] == 0xFF) {
+    while (at < size && p[at] == 0xFF) ++at;  // fill bytes
+    if (at >= size) return false;
+    const unsigned char marker = p[at++];
+    if (marker == 0xD9) return true;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD8 || size - at < 2) return false;
+    const std::uint32_t length = be16(p + at);
+    if (length < 2 || length > size - at) return false;
+    at += length;
+    if (marker != 0xDA) continue;
+    for (; at + 1 < size; ++at) {
+      if (p[at] != 0xFF) continue;
+      const unsigned char next = p[at + 1];
+      if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) break;
+    }
+    if (at + 1 >= size) return false;
+  }
+  return false;
+}
+
 std::optional<PictureHeader> readPictureHeader(std::string_view bytes, std::string& why) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() >= 8 && std::memcmp(p, kPngSignature, 8) == 0) return pngHeader(p, bytes.size(), why);

@@ -6,6 +6,7 @@
 #include "platform/base/files.h"
 #include "platform/loop/event_loop.h"
 #include "platform/media/picture_header.h"
+#include "platform/media/png_reader.h"
 
 namespace kh {
 
@@ -47,6 +48,16 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
             ", larger than " + std::to_string(kMaxPictureSide) + " a side";
     return nullptr;
   }
+  if (header->format == PictureFormat::jpeg && !jpegReachesItsEnd(*bytes)) {
+    error = "not a picture: a JPEG cut short (no end marker)";
+    return nullptr;
+  }
+  // The common PNGs straight into ARGB (libdeflate, several times libpng's speed); SDL_image
+  // has the last word on the others.
+  if (header->format == PictureFormat::png) {
+    auto plain = std::make_shared<Image>();
+    if (readPlainPng(*bytes, *plain)) return plain;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
   if (!rw) {
     error = std::string("cannot read picture: ") + SDL_GetError();
@@ -70,9 +81,18 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
 PictureLoader::~PictureLoader() { ++*generation_; }
 
 void PictureLoader::load(const std::filesystem::path& file, Done done) {
-  int gen = ++*generation_;
   std::string error;
   std::shared_ptr<const Image> img = decodePicture(file, error);
+  complete(std::move(img), std::move(error), std::move(done));
+}
+
+void PictureLoader::show(std::shared_ptr<const Image> image, Done done) {
+  std::string error = image ? std::string() : "no picture";
+  complete(std::move(image), std::move(error), std::move(done));
+}
+
+void PictureLoader::complete(std::shared_ptr<const Image> img, std::string error, Done done) {
+  int gen = ++*generation_;
   std::weak_ptr<int> alive = generation_;
   loop_.post([this, alive, gen, img, error, done = std::move(done)] {
     auto g = alive.lock();

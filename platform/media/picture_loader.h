@@ -1,6 +1,7 @@
 // Loads a picture file (PNG, JPEG) into an Image; the completion arrives as a loop event.
-// A file that holds no picture, or one larger than kMaxPictureSide a side (read from its
-// header before anything is decoded), completes with an error and no image.
+// A file that holds no picture, one larger than kMaxPictureSide a side (read from its
+// header before anything is decoded), or one that is not whole (a JPEG without its end
+// marker, a PNG whose checksums fail) completes with an error and no image.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -32,11 +33,15 @@ class PictureLoader {
   ~PictureLoader();
   // Starts a load; a later load or unload() drops the completion of an earlier one.
   void load(const std::filesystem::path& file, Done done);
+  // The same for a picture already decoded from its file (by a check that decoded it):
+  // it completes as a later event, as a load does.
+  void show(std::shared_ptr<const Image> image, Done done);
   // Drops what it holds and any load in flight.
   void unload();
   std::shared_ptr<const Image> content() const { return content_; }
 
  private:
+  void complete(std::shared_ptr<const Image> image, std::string error, Done done);
   EventLoop& loop_;
   std::shared_ptr<const Image> content_;
   std::shared_ptr<int> generation_ = std::make_shared<int>(0);

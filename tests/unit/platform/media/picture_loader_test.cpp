@@ -1,6 +1,7 @@
-// Pictures outside movies (the banner): PNG and JPEG files made by SDL_image, and files
-// whose header claims a picture past the side cap, which are refused from the header before
-// anything is decoded (a 249 KB banner once decoded to 16000 x 16000 at every start).
+// Pictures outside movies (the banner): PNG and JPEG files made by SDL_image, files whose
+// header claims a picture past the side cap, which are refused from the header before
+// anything is decoded (a 249 KB banner once decoded to 16000 x 16000 at every start), and
+// files whose end is missing.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -80,6 +81,16 @@ TEST(Pictures, SizeComesFromTheHeaderAndPastTheCapNothingIsDecoded) {
       {"a JPEG claiming 16000 x 16000", [&] { return jpegClaiming(jpeg, 16000, 16000); }, 0, "16000x16000, larger"},
       {"a JPEG of no height", [&] { return jpegClaiming(jpeg, 40, 0); }, 0, "a JPEG of no size"},
       {"a JPEG cut before its frame header", [&] { return jpeg.substr(0, 20); }, 0, "without a frame header"},
+      // A copy whose end never reached the disk (cut short, or zeros where its tail was)
+      // is refused, not shown with grey where the rest should be.
+      {"a JPEG without its end marker", [&] { return jpeg.substr(0, jpeg.size() - 2); }, 0, "cut short"},
+      {"a JPEG cut in its image data", [&] { return jpeg.substr(0, jpeg.size() - 40); }, 0, "cut short"},
+      {"a JPEG whose tail is zeros", [&] { return jpeg.substr(0, jpeg.size() - 40) + std::string(40, '\0'); }, 0,
+       "cut short"},
+      {"a JPEG with bytes after its end", [&] { return jpeg + "trailing"; }, 40, ""},
+      {"a PNG cut short", [&] { return png.substr(0, png.size() - 20); }, 0, "not a picture"},
+      {"a PNG whose tail is zeros", [&] { return png.substr(0, png.size() - 20) + std::string(20, '\0'); }, 0,
+       "not a picture"},
       {"a PNG's name on JPEG bytes", [&] { return png.substr(0, 33) + jpeg; }, 0, "not a picture"},
       {"a GIF", [] { return std::string("GIF89a\x28\x00\x1e\x00\x80\x00\x00", 13); }, 0, "neither a PNG nor a JPEG"},
       {"a page of text", [] { return std::string("<html>502 Bad Gateway</html>"); }, 0, "neither a PNG nor a JPEG"},
