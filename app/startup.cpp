@@ -67,9 +67,13 @@ void Startup::downloadBanner(const std::string& url) {
     }
     // The stream lands in a part file renamed over imageFile only when it is complete, so
     // a failed fetch leaves the stored copy as it was.
+    // The check decodes the picture on the worker; position 2 shows that decoding rather
+    // than decoding the file it was written to again on the event thread.
+    auto checked = std::make_shared<std::shared_ptr<const Image>>();
     StreamCallbacks cb;
-    cb.onComplete = [this](const std::string&) {
+    cb.onComplete = [this, checked](const std::string&) {
       bannerDownload_.reset();
+      fetchedPicture_ = *checked;
       p_.log.trace("The file is written.");
       p_.timeline.play();
     };
@@ -78,9 +82,16 @@ void Startup::downloadBanner(const std::string& url) {
       p_.timeline.play();
       p_.log.trace("LOG ERROR: " + error);
     };
-    // Only a file that decodes as a picture replaces the stored banner.
+    // Only a file that decodes as a picture replaces the stored banner. It is a copy that
+    // may be lost, so it is not flushed to the device: a copy cut short by a power cut does
+    // not decode (a JPEG lacks its end marker, a PNG fails its checksums) and is not shown,
+    // and the next start fetches it again.
     GetOptions options;
-    options.verify = [](const std::string& part, std::string& why) { return decodePicture(part, why) != nullptr; };
+    options.verify = [checked](const std::string& part, std::string& why) {
+      *checked = decodePicture(part, why);
+      return *checked != nullptr;
+    };
+    options.durable = false;
     bannerDownload_ = p_.net.get(url, store_.imageFile().string(), std::move(cb), std::move(options));
   });
 }
@@ -92,9 +103,11 @@ void Startup::loadBanner() {
   const bool haveStored = files::exists(stored);
   auto picture = haveStored ? stored : p_.paths.appDir / "banner" / "default.jpg";
   bannerSource_ = haveStored ? "storage:banner/" + store_.banner() : "appdir:banner/default.jpg";
-  bgLoader_->load(picture, [this](std::shared_ptr<const Image> img, const std::string& error) {
+  auto done = [this](std::shared_ptr<const Image> img, const std::string& error) {
     onCompleteHandler(std::move(img), error);
-  });
+  };
+  if (haveStored && fetchedPicture_) bgLoader_->show(std::move(fetchedPicture_), std::move(done));
+  else bgLoader_->load(picture, std::move(done));
   loader_txt_ = p_.stage.root().childShared("loader_txt");
   loadprogress_ = p_.stage.root().childShared("loadprogress");
 }

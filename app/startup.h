@@ -48,6 +48,7 @@ class Startup : public FieldSource {
   ScoreStore& store_;
   bool fileCreated_ = false;  // `file`: the object through which storage access is asked
   std::shared_ptr<PictureLoader> bgLoader_;
+  std::shared_ptr<const Image> fetchedPicture_;  // the banner fetched in this run, as its check decoded it
   std::string bannerSource_;  // which copy position 2 loads: "storage:..." or "appdir:..."
   std::shared_ptr<Control> background_;
   std::shared_ptr<Control> loader_txt_;

@@ -278,13 +278,13 @@ void DownloadFile::discard() {
   removeNameLocked();
 }
 
-std::string DownloadFile::place(const Check& check) {
+std::string DownloadFile::place(const Check& check, bool durable) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (discarded_) return "cancelled";
   }
   std::string error = syncError_;
-  if (error.empty() && ::fsync(fd_) != 0) error = describe("cannot write", path_, errno);
+  if (error.empty() && durable && ::fsync(fd_) != 0) error = describe("cannot write", path_, errno);
   // Closed here on every path; a failed close may mean lost data.
   if (::close(fd_) != 0 && error.empty()) error = describe("cannot write", path_, errno);
   fd_ = -1;
@@ -312,6 +312,7 @@ std::string DownloadFile::place(const Check& check) {
     if (!placed) removeNameLocked();
   }
   if (!placed) return error;
+  if (!durable) return std::string();
 
   // The rename itself is durable once the folder is flushed. The file is in place and whole
   // either way, so a folder that cannot be flushed does not undo the download.

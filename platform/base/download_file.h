@@ -78,10 +78,11 @@ class DownloadFile {
 
   // Worker. Flushes the data written so far to the device.
   void syncSoFar();
-  // fsync, close, the check, the rename over the target and an fsync of the folder.
-  // Returns the empty text when the file is in place, otherwise why not (the target is
-  // then untouched and the part name removed). Returns "cancelled" after discard().
-  std::string place(const Check& check);
+  // fsync, close, the check, the rename over the target and an fsync of the folder; with
+  // durable false, no fsync (a file the caller may lose to a power cut). Returns the empty
+  // text when the file is in place, otherwise why not (the target is then untouched and
+  // the part name removed). Returns "cancelled" after discard().
+  std::string place(const Check& check, bool durable = true);
 
   // Any thread. The download ends without this file: no rename happens after this returns
   // and the part name (with a validator) is removed. No effect once the file is in place.

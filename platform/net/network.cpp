@@ -418,7 +418,7 @@ struct Network::Impl {
     auto job = activeJob(raw);
     if (!job) return;
     queueProgress(job);
-    if (job->file && job->file->needsEarlySync()) {
+    if (job->options.durable && job->file && job->file->needsEarlySync()) {
       std::shared_ptr<DownloadFile> file = job->file;
       worker->run([file]() -> std::function<void()> {
         file->syncSoFar();
@@ -559,8 +559,9 @@ struct Network::Impl {
     job->owner = this;
     std::shared_ptr<DownloadFile> file = std::move(job->file);
     auto verify = job->options.verify;
+    const bool durable = job->options.durable;
     std::weak_ptr<int> token = alive;
-    worker->run([file, verify] { return file->place(verify); },
+    worker->run([file, verify, durable] { return file->place(verify, durable); },
                 [this, token, job](std::string placeError) {
                   if (token.expired()) return;
                   finishing.erase(job);

@@ -67,6 +67,13 @@ struct GetOptions {
   // is written, with the bytes that are still to come, when the answer announces its
   // length: false and why refuse them (the transfer fails with why; nothing is written).
   std::function<bool(std::int64_t bytes, std::string& why)> beforeWriting;
+  // False: the complete file is renamed into place without being flushed to the device
+  // first, nor the folder after. For a copy that may be lost, such as the banner, which is
+  // fetched again at the next start: the flushes would keep the transfer from completing
+  // for tens of milliseconds, far more when the disk is busy. A power cut soon after may
+  // leave the old file in place, none, or a new one cut short, so whatever reads it checks
+  // that it is whole (a picture decodes, or it is not shown).
+  bool durable = true;
 };
 
 // Why a form POST failed: its kind, a short text ("connection refused", "HTTP 302") and the
@@ -111,7 +118,8 @@ class Network : public IoSource {
   // Streams url to a part file of its own beside targetPath (<target>.part-XXXXXX; parents
   // are created). Success is only a 200 (or, for a range, a 206 of exactly that range)
   // whose body came whole (as long as announced) and passed options.verify; the part file
-  // is then flushed to disk, renamed to targetPath and the folder flushed, on the worker.
+  // is then flushed to disk (unless options.durable is false), renamed to targetPath and
+  // the folder flushed, on the worker.
   // Anything else is a failure: the part file is removed and the target is untouched.
   std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath,
                                 StreamCallbacks callbacks, GetOptions options = {});

@@ -1,13 +1,16 @@
 // Start-up across several runs on the same app storage, against the real development
 // server: the stored banner outlives a failed fetch, the panel server alone is not asked
 // when the content server is down, and a first start without a USERS row fetches and
-// keeps its own default.jpg.
+// keeps its own default.jpg; the banner shown is the one fetched in the run, and a stored
+// copy whose end is missing is not shown.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
+#include "platform/base/files.h"
+#include "platform/media/picture_loader.h"
 #include "support/dev_server.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +67,50 @@ TEST(StartupRuns, FailedFetchAfterAnEarlierSuccessKeepsAndShowsTheStoredCopy) {
   bool logged = false;
   for (const auto& l : second.log) logged = logged || l.rfind("LOG ERROR: ", 0) == 0;
   EXPECT_TRUE(logged);
+}
+
+TEST(StartupRuns, TheBannerFetchedInARunIsShownAsItsFileDecodes) {
+  test::TempDir storage;
+  test::DevServer server(KAHKESHAN_SAMPLE_CONTENT);
+  ASSERT_TRUE(server.started()) << server.error();
+  std::ostringstream out;
+  ScenarioOptions o;
+  o.paths = AppPaths{KAHKESHAN_APPDIR, storage.path()};
+  o.settings = {{"content_server", server.baseUrl()}, {"panel_server", server.baseUrl()},
+                {"ca_file", std::string(KAHKESHAN_CERT_DIR) + "/ca.pem"}};
+  o.out = &out;
+  ScenarioRunner r(o);
+  ASSERT_EQ(r.runText("start\nsettle\ntick\nsettle\ntick\nexpect visible background\n"), 0) << out.str();
+  auto shown = r.platform()->stage.root().childShared("background");
+  ASSERT_TRUE(shown && shown->image);
+  std::string error;
+  auto stored = decodePicture(storage / "banner/default.jpg", error);
+  ASSERT_TRUE(stored) << error;
+  EXPECT_EQ(shown->image->width, stored->width);
+  EXPECT_EQ(shown->image->height, stored->height);
+  EXPECT_TRUE(shown->image->pixels == stored->pixels);
+}
+
+// The stored copy is not flushed to the device when it is fetched: a power cut may leave it
+// with its end missing. Such a copy is never shown, and start-up goes on without a banner.
+TEST(StartupRuns, AStoredCopyWithItsEndMissingIsNotShown) {
+  test::TempDir storage;
+  std::string error;
+  auto whole = files::readAll(std::filesystem::path(KAHKESHAN_APPDIR) / "banner/default.jpg", error);
+  ASSERT_TRUE(whole) << error;
+  const std::string cut[] = {whole->substr(0, whole->size() / 2),
+                             whole->substr(0, whole->size() - 64) + std::string(64, '\0')};
+  for (const std::string& bytes : cut) {
+    ASSERT_TRUE(files::writeAtomic(storage / "banner/default.jpg", bytes, error)) << error;
+    RunResult run = runOnce(storage.path(), "https://127.0.0.1:9", "https://127.0.0.1:9",
+                            "start\nsettle\ntick\nsettle\ntick\nexpect absent background\ntick 81\n"
+                            "expect screen maina\n");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.bannerSource, "storage:banner/default.jpg");
+    bool logged = false;
+    for (const auto& l : run.log) logged = logged || l.rfind("LOG ERROR: banner picture: ", 0) == 0;
+    EXPECT_TRUE(logged);
+  }
 }
 
 TEST(StartupRuns, PanelServerUpButContentServerDownFetchesNothing) {
