@@ -9,6 +9,7 @@
 
 #include "frontend/glyph_table.h"
 #include "frontend/movie_draw.h"
+#include "platform/media/picture_loader.h"
 
 namespace kh {
 
@@ -19,23 +20,27 @@ SDL_Color toColor(std::uint32_t argb) {
                    static_cast<Uint8>(argb >> 24)};
 }
 
+bool opaquePixels(const Uint32* row0, int w, int h, int pitchBytes) {
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row0) +
+                                                      static_cast<std::ptrdiff_t>(y) * pitchBytes);
+    for (int x = 0; x < w; ++x)
+      if ((row[x] >> 24) != 0xff) return false;
+  }
+  return true;
+}
+
 // True when every pixel of the surface is fully opaque, so it can be copied without
 // blending (much cheaper for the software renderer, e.g. for full-screen backgrounds).
 bool fullyOpaque(SDL_Surface* s) {
   if (!s->format->Amask) return true;
+  if (s->format->format == SDL_PIXELFORMAT_ARGB8888)
+    return opaquePixels(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch);
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
   if (!argb) return false;
   bool opaque = true;
   SDL_LockSurface(argb);
-  for (int y = 0; y < argb->h && opaque; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
-                                                      static_cast<std::ptrdiff_t>(y) * argb->pitch);
-    for (int x = 0; x < argb->w; ++x)
-      if ((row[x] >> 24) != 0xff) {
-        opaque = false;
-        break;
-      }
-  }
+  opaque = opaquePixels(static_cast<const Uint32*>(argb->pixels), argb->w, argb->h, argb->pitch);
   SDL_UnlockSurface(argb);
   SDL_FreeSurface(argb);
   return opaque;
@@ -57,6 +62,26 @@ SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s, Uint32 outputFormat) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
   }
   return t;
+}
+
+// An art file decoded to ARGB by the picture decoder the banner uses (PNGs through our
+// own reader), as a surface that holds the image's pixels; nullptr and why on failure.
+struct ArtSurface {
+  std::shared_ptr<Image> image;
+  SDL_Surface* surface = nullptr;
+  ArtSurface() = default;
+  ArtSurface(const ArtSurface&) = delete;
+  ArtSurface& operator=(const ArtSurface&) = delete;
+  ~ArtSurface() { SDL_FreeSurface(surface); }
+};
+
+bool loadArt(const std::filesystem::path& file, ArtSurface& out, std::string& error) {
+  out.image = decodePicture(file, error);
+  if (!out.image) return false;
+  out.surface = SDL_CreateRGBSurfaceWithFormatFrom(out.image->pixels.data(), out.image->width, out.image->height, 32,
+                                                   out.image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!out.surface) error = SDL_GetError();
+  return out.surface != nullptr;
 }
 
 void reportOnce(const std::string& what) {
@@ -124,7 +149,9 @@ void Renderer::draw(const Stage& stage) {
   SDL_RenderSetClipRect(r_, nullptr);
   pressed_ = pressedButton(stage);
   drawnMovies_.clear();
-  if (!opaqueBackdrop(stage, ow, oh)) {
+  const Cover cover = coverOf(stage, ow, oh);
+  rootFrom_ = cover.index;
+  if (!cover.wholeOutput) {
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
@@ -154,23 +181,35 @@ void Renderer::draw(const Stage& stage) {
   trimArt();
 }
 
-bool Renderer::opaqueBackdrop(const Stage& stage, int ow, int oh) {
-  // The bottom control, drawn first: opaque art over the whole output (a screen's
-  // background, with no letterbox bars) leaves nothing of the last frame to clear.
+Renderer::Cover Renderer::coverOf(const Stage& stage, int ow, int oh) {
+  // The topmost control of the root that hides all drawn before it: shown, opaque all over
+  // (its art or run-time picture has no transparency) and over the whole layout area, such
+  // as a screen's background or the start-up banner over the intro's. What lies beneath it
+  // is neither drawn nor decoded; one that also covers the letterbox bars leaves nothing of
+  // the last frame to clear.
+  Cover cover;
   const Control& root = const_cast<Stage&>(stage).root();
-  if (!root.visible || root.children().empty() || root.scrollRect || root.x != 0 || root.y != 0 ||
-      root.scaleX != 1 || root.scaleY != 1)
-    return false;
-  const Control& c = *root.children().front();
-  if (!c.visible || c.art.empty() || c.image || c.text.size() || c.kind() == ControlKind::Progress ||
-      c.kind() == ControlKind::Movie || &c == pressed_)
-    return false;
-  double x0 = box_.offsetX + c.x * box_.scale, y0 = box_.offsetY + c.y * box_.scale;
-  double x1 = x0 + c.width * c.scaleX * box_.scale, y1 = y0 + c.height * c.scaleY * box_.scale;
-  if (x0 > 0 || y0 > 0 || x1 < ow || y1 < oh) return false;
-  const Tex* t = artFor(c, c.frame);
-  SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-  return t && SDL_GetTextureBlendMode(t->tex, &mode) == 0 && mode == SDL_BLENDMODE_NONE;
+  if (!root.visible || root.scrollRect || root.x != 0 || root.y != 0 || root.scaleX != 1 || root.scaleY != 1)
+    return cover;
+  const auto& children = root.children();
+  for (std::size_t i = children.size(); i-- > 0;) {
+    const Control& c = *children[i];
+    if (!c.visible || &c == pressed_ || c.scaleX <= 0 || c.scaleY <= 0) continue;
+    const Tex* t = nullptr;
+    if (c.kind() == ControlKind::Picture && c.image) t = imageTexture(c.image);
+    else if (!c.art.empty() && !c.image) t = artFor(c, c.frame);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (!t || SDL_GetTextureBlendMode(t->tex, &mode) != 0 || mode != SDL_BLENDMODE_NONE) continue;
+    const double x0 = box_.offsetX + c.x * box_.scale, y0 = box_.offsetY + c.y * box_.scale;
+    const double x1 = x0 + c.width * c.scaleX * box_.scale, y1 = y0 + c.height * c.scaleY * box_.scale;
+    if (x0 > layoutRect_.x || y0 > layoutRect_.y || x1 < layoutRect_.x + layoutRect_.w ||
+        y1 < layoutRect_.y + layoutRect_.h)
+      continue;
+    cover.index = i;
+    cover.wholeOutput = x0 <= 0 && y0 <= 0 && x1 >= ow && y1 >= oh;
+    return cover;
+  }
+  return cover;
 }
 
 const Control* Renderer::pressedButton(const Stage& stage) {
@@ -273,14 +312,14 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
     }
     if (drew) ++drawn_;
   }
-  drawChildren(c, lx, ly, csx, csy);
+  drawChildren(c, lx, ly, csx, csy, c.parent() ? 0 : rootFrom_);
   shade_ = outerShade;
 }
 
-void Renderer::drawChildren(const Control& c, double lx, double ly, double csx, double csy) {
+void Renderer::drawChildren(const Control& c, double lx, double ly, double csx, double csy, std::size_t from) {
   if (c.children().empty()) return;
   if (!c.scrollRect) {
-    for (const auto& child : c.children()) drawControl(*child, lx, ly, csx, csy);
+    for (std::size_t i = from; i < c.children().size(); ++i) drawControl(*c.children()[i], lx, ly, csx, csy);
     return;
   }
   // The scroll window: its top-left corner sits at the control's origin; the children
@@ -370,17 +409,17 @@ const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natu
   entry.lastUse = frameNo_;
   auto file = doc_.art.find(key);
   if (file != doc_.art.end()) {
-    SDL_Surface* loaded = IMG_Load((assets_ / file->second).string().c_str());
-    SDL_Surface* src = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    SDL_Surface* dst = src ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
-    if (dst && SDL_SoftStretchLinear(src, nullptr, dst, nullptr) == 0) {
+    ArtSurface src;
+    std::string error;
+    SDL_Surface* dst = loadArt(assets_ / file->second, src, error)
+                           ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)
+                           : nullptr;
+    if (dst && SDL_SoftStretchLinear(src.surface, nullptr, dst, nullptr) == 0) {
       entry.t.tex = textureFrom(r_, dst, outputFormat_);
       entry.t.w = w;
       entry.t.h = h;
     }
     SDL_FreeSurface(dst);
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(loaded);
   }
   auto& slot = scaledArt_[sizedKey] = entry;
   return slot.t.tex ? &slot.t : nullptr;
@@ -398,14 +437,14 @@ const Renderer::Tex* Renderer::artTexture(const std::string& key) {
     reportOnce("no art named '" + key + "'");
   } else {
     std::filesystem::path p = assets_ / file->second;
-    SDL_Surface* s = IMG_Load(p.string().c_str());
-    if (!s) {
-      reportOnce("cannot load " + p.string() + ": " + IMG_GetError());
+    ArtSurface art;
+    std::string error;
+    if (!loadArt(p, art, error)) {
+      reportOnce("cannot load " + p.string() + ": " + error);
     } else {
-      t.tex = textureFrom(r_, s, outputFormat_);
-      t.w = s->w;
-      t.h = s->h;
-      SDL_FreeSurface(s);
+      t.tex = textureFrom(r_, art.surface, outputFormat_);
+      t.w = art.surface->w;
+      t.h = art.surface->h;
     }
   }
   auto& slot = art_[key] = CachedTex{t, frameNo_};

@@ -13,7 +13,9 @@
 //   - movie holders: the current frame of their movie (frontend/movie_draw.h), or a
 //     placeholder frame while they show none.
 // Only shown controls are drawn, children in order, with their parents' offsets and scales;
-// a container's scroll window moves its children and clips them to the window.
+// a container's scroll window moves its children and clips them to the window. The root's
+// controls beneath one that is opaque all over and covers the whole layout area (a
+// screen's background, the start-up banner over the intro) are neither drawn nor decoded.
 // The button under a pressing finger looks pressed: its "<art>#2" picture when the
 // document has one, else drawn darker and a little smaller around its centre.
 #pragma once
@@ -87,13 +89,19 @@ class Renderer {
   };
 
   void drawControl(const Control& c, double ox, double oy, double sx, double sy);
-  void drawChildren(const Control& c, double lx, double ly, double csx, double csy);
+  void drawChildren(const Control& c, double lx, double ly, double csx, double csy, std::size_t from = 0);
   // The art key drawn for c at frame: "<art>#<frame>" for framed kinds when present.
   std::string artKey(const Control& c, int frame) const;
   // Copies a texture with the current shade (the pressed look darkens).
   void copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect* dst);
   void signControl(const Control& c, std::uint64_t& h);
-  bool opaqueBackdrop(const Stage& stage, int outputW, int outputH);
+  // The root's child from which drawing starts (all before it hidden) and whether it also
+  // covers the whole output.
+  struct Cover {
+    std::size_t index = 0;
+    bool wholeOutput = false;
+  };
+  Cover coverOf(const Stage& stage, int outputW, int outputH);
   void trimArt();
   const Tex* artFor(const Control& c, int frame);
   const Tex* artTexture(const std::string& key);
@@ -126,6 +134,7 @@ class Renderer {
   bool staleImage_ = false;  // a run-time picture was replaced by another at the same address
   bool staleMovie_ = false;  // a holder's movie was replaced by another at the same address
   int drawn_ = 0;
+  std::size_t rootFrom_ = 0;  // the root's children drawn from this one (Cover)
   std::uint64_t frameNo_ = 0;
   std::unordered_map<std::string, CachedTex> art_;  // null texture: the file failed to load
   std::unordered_map<std::string, CachedTex> scaledArt_;

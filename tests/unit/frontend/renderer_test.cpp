@@ -54,6 +54,15 @@ class SmallStage : public ::testing::Test {
     ASSERT_TRUE(parsed) << error;
     doc = *parsed;
   }
+  // Opaque art over the whole layout ("sky") and transparent art ("back").
+  static ScreenDocument skyDocument() {
+    std::string error;
+    auto parsed = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],
+      "art":{"sky":"art/bg_menu.png","back":"art/back.png"}})",
+                                        error);
+    EXPECT_TRUE(parsed) << error;
+    return parsed.value_or(ScreenDocument{});
+  }
   ScreenDocument doc;
   Stage stage{1024, 768};
 };
@@ -293,12 +302,7 @@ TEST_F(SmallStage, APressedButtonShowsItsDownPictureOrIsDrawnDarkerAndSmaller) {
 }
 
 TEST_F(SmallStage, NothingOfTheLastFrameShowsThroughTheNext) {
-  std::string error;
-  auto parsed = ScreenDocument::parse(R"({"layout":{"width":1024,"height":768},"positions":[],
-      "art":{"sky":"art/bg_menu.png","back":"art/back.png"}})",
-                                      error);
-  ASSERT_TRUE(parsed) << error;
-  ScreenDocument withSky = *parsed;
+  const ScreenDocument withSky = skyDocument();
   OffscreenRenderer off(withSky, kAssets);
   // A frame full of red, then a frame of an opaque background over the whole screen.
   auto red = filled("red", ControlKind::Button, 0, 0, 1024, 768, 0xffff0000);
@@ -327,6 +331,49 @@ TEST_F(SmallStage, NothingOfTheLastFrameShowsThroughTheNext) {
   stage.root().removeChild(red.get());
   off.draw(stage);
   EXPECT_EQ(rgb(off.pixel(2, 2)), 0u) << "a transparent corner of the stretched art";
+}
+
+TEST_F(SmallStage, WhatAnOpaqueCoverHidesIsNeitherDrawnNorDecoded) {
+  const ScreenDocument withSky = skyDocument();
+  OffscreenRenderer off(withSky, kAssets);
+  auto under = Control::make("under", ControlKind::Picture);
+  under->width = 1024, under->height = 768, under->art = "back";
+  auto sky = Control::make("sky", ControlKind::Picture);
+  sky->width = 1024, sky->height = 768, sky->art = "sky";
+  auto blue = filled("blue", ControlKind::Button, 10, 10, 20, 20, 0xff0000ff);
+  stage.root().addChild(filled("red", ControlKind::Button, 0, 0, 1024, 768, 0xffff0000));
+  stage.root().addChild(under);
+  stage.root().addChild(sky);
+  stage.root().addChild(blue);
+  off.draw(stage);
+  EXPECT_EQ(off.renderer()->drawnCount(), 2) << "the background and what lies over it";
+  EXPECT_EQ(off.renderer()->cachedTextures(), 1u) << "the art beneath was never decoded";
+  EXPECT_EQ(rgb(off.pixel(15, 15)), 0x0000ffu);
+  Picture art = artPicture(withSky, kAssets, "sky");
+  EXPECT_GT(artSeen(snapshot(off), art, sky->stageBounds(), Rect{100, 100, 800, 600}, 2).share(), 0.99);
+
+  // A run-time picture covers what lies beneath it when it is opaque all over (the banner
+  // over the intro's background), and not with a single transparent pixel.
+  auto picture = std::make_shared<Image>();
+  picture->width = 64, picture->height = 48;
+  picture->pixels.assign(64 * 48, 0xff00ff00u);
+  auto banner = Control::make("banner", ControlKind::Picture);
+  banner->width = 1024, banner->height = 768, banner->image = picture;
+  stage.root().insertChild(banner, 3);
+  off.draw(stage);
+  EXPECT_EQ(off.renderer()->drawnCount(), 2);
+  EXPECT_EQ(rgb(off.pixel(500, 400)), 0x00ff00u);
+  auto holed = std::make_shared<Image>(*picture);
+  holed->pixels[0] = 0;
+  banner->image = holed;
+  off.draw(stage);
+  EXPECT_EQ(off.renderer()->drawnCount(), 3) << "the sky shows through the hole";
+  // Nor when it is a pixel short of the layout area: the sky beneath covers then.
+  banner->image = picture;
+  banner->width = 1023;
+  off.draw(stage);
+  EXPECT_EQ(off.renderer()->drawnCount(), 3);
+  EXPECT_NE(rgb(off.pixel(1023, 400)), 0x00ff00u);
 }
 
 // The app's screens, built from the screen document the build ships.
