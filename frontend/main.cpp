@@ -3,8 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -148,10 +149,19 @@ int runWindowed(Args& a) {
     if (!settings.set(k, v)) {
       return badUsage("unknown setting or bad value: " + k);
     }
+  // The screen document is read on a helper thread while SDL starts its video here: the
+  // two longest steps of a start, and neither needs the other.
+  std::string docError;
+  auto docLoad = std::async(std::launch::async, [&paths, &docError] { return kh::Platform::loadDocument(paths, docError); });
   std::string error;
-  auto doc = kh::Platform::loadDocument(paths, error);
+  const bool video = kh::AppWindow::startVideo(error);
+  auto doc = docLoad.get();
+  if (!video) {
+    std::fprintf(stderr, "cannot open the window: %s\n", error.c_str());
+    return 1;
+  }
   if (!doc) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", docError.c_str());
     return 1;
   }
   kh::Platform platform(

@@ -21,7 +21,25 @@ bool noGraphicsDevice() {
   return !std::filesystem::exists("/dev/dri", ec);
 }
 
+// A video subsystem started by startVideo that no window has taken over yet.
+bool gVideoStarted = false;
+
 }  // namespace
+
+bool AppWindow::startVideo(std::string& error) {
+  if (gVideoStarted) return true;
+  if (noGraphicsDevice()) {
+    // Default priority: the same hints set in the environment win.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  gVideoStarted = true;
+  return true;
+}
 
 AppWindow::AppWindow(Stage& stage, System& system, const ScreenDocument& doc, std::filesystem::path assetsDir)
     : stage_(stage), doc_(doc), assets_(std::move(assetsDir)), input_(stage, system) {}
@@ -30,15 +48,9 @@ std::unique_ptr<AppWindow> AppWindow::open(Stage& stage, System& system, const S
                                            const std::filesystem::path& assetsDir, const Options& options,
                                            std::string& error) {
   bool softwareOnly = noGraphicsDevice();
-  if (softwareOnly) {
-    // Default priority: the same hints set in the environment win.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
-  }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("cannot start SDL video: ") + SDL_GetError();
-    return nullptr;
-  }
+  // The window owns the video subsystem from here: its destructor stops it.
+  if (!startVideo(error)) return nullptr;
+  gVideoStarted = false;
   // Touch stays touch: no mouse events made from fingers, no fingers made from the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -43,7 +43,13 @@ class AppWindow {
     std::string title = "kahkeshan";
   };
 
-  // Initialises SDL video and opens the window; nullptr and error on failure.
+  // Starts SDL's video: the display connection and its input method, the slow part of
+  // opening a window (most of it on X11), which needs nothing of the app, so the app's
+  // start-up runs it while its screen document is read on another thread. The next open()
+  // takes it over; without it open() starts the video itself. False and error on failure.
+  static bool startVideo(std::string& error);
+  // Initialises SDL video (unless startVideo did) and opens the window; nullptr and error
+  // on failure.
   static std::unique_ptr<AppWindow> open(Stage& stage, System& system, const ScreenDocument& doc,
                                          const std::filesystem::path& assetsDir, const Options& options,
                                          std::string& error);
