@@ -167,9 +167,18 @@ bool AppWindow::screenshot(const std::string& pngPath, std::string& error) {
   }
   auto parent = std::filesystem::path(pngPath).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  bool saved = IMG_SavePNG(out, pngPath.c_str()) == 0;
-  if (!saved) error = std::string("cannot write ") + pngPath + ": " + IMG_GetError();
+  // Written beside the file and renamed over it, so whoever reads the picture meanwhile
+  // finds the last one whole, never one half written.
+  const std::string part = pngPath + ".part";
+  bool saved = IMG_SavePNG(out, part.c_str()) == 0;
+  if (!saved) error = std::string("cannot write ") + part + ": " + IMG_GetError();
   SDL_FreeSurface(out);
+  if (saved) {
+    std::filesystem::rename(part, pngPath, ec);
+    saved = !ec;
+    if (!saved) error = "cannot move " + part + " over " + pngPath + ": " + ec.message();
+  }
+  if (!saved) std::filesystem::remove(part, ec);
   if (saved) {
     shotPath_ = pngPath;
     shotSignature_ = sig;

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL_image.h>
 
@@ -241,9 +243,20 @@ TEST_F(WindowAtRest, ThePictureIsWhatTheWindowShowsAndIsSavedOnlyWhenItChanges) 
   ASSERT_TRUE(window->screenshot(png, error)) << error;
   EXPECT_EQ(fs::last_write_time(png), old) << "unchanged picture: the file is left alone";
   EXPECT_EQ(window->framesDrawn(), frames) << "and nothing was drawn";
+  // A changed picture replaces the file whole: one who opened the old one still reads it
+  // all (here through a second link), and no temporary file is left beside it.
+  const std::string held = (dir.path() / "held.png").string();
+  fs::create_hard_link(png, held);
+  const auto before = fs::file_size(png);
   b.text->text = "changed";
   ASSERT_TRUE(window->screenshot(png, error)) << error;
   EXPECT_NE(fs::last_write_time(png), old) << "a changed picture is saved";
+  EXPECT_EQ(fs::file_size(held), before) << "the old picture was not rewritten in place";
+  EXPECT_EQ(fs::hard_link_count(png), 1u);
+  fs::remove(held);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"window.png"});
   fs::remove(png);
   ASSERT_TRUE(window->screenshot(png, error)) << error;
   EXPECT_TRUE(fs::exists(png)) << "a removed file is written again";
