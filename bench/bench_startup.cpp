@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,9 +66,13 @@ Launch launch(const kh::test::DevServer& server, const fs::path& storage) {
   argv.push_back(nullptr);
   // Without a display the dummy video driver; sound is always the dummy driver, so a
   // machine without a sound server is not what is measured.
+  // The test support's own choice of the dummy video driver (tests/support/sdl_test_env.cpp)
+  // is not passed on: on a display, the app opens its window there.
+  const bool display = std::getenv("DISPLAY") != nullptr;
   std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
-  if (!std::getenv("DISPLAY")) env.emplace_back("SDL_VIDEODRIVER=dummy");
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  if (!display) env.emplace_back("SDL_VIDEODRIVER=dummy");
+  for (char** e = environ; *e; ++e)
+    if (!display || std::string_view(*e) != "SDL_VIDEODRIVER=dummy") env.emplace_back(*e);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
