@@ -4,7 +4,10 @@
 #include <system_error>
 #include <vector>
 
+#include "content/catalogue.h"
 #include "platform/archive/zip_reader.h"
+#include "platform/base/download_file.h"
+#include "platform/base/files.h"
 #include "platform/base/free_space.h"
 
 namespace kh {
@@ -68,6 +71,20 @@ void sweep(const fs::path& dir, int depth, int maxDepth, int& removed) {
 int sweepDownloadLeftovers(const fs::path& root, int maxDepth) {
   int removed = 0;
   sweep(root, 0, maxDepth, removed);
+  return removed;
+}
+
+int sweepZipsOfPresentLessons(const fs::path& base, const std::string& movieExt) {
+  int removed = 0;
+  for (const Lesson& lesson : lessons()) {
+    if (!files::exists(base / lesson.presencePath(movieExt))) continue;
+    const fs::path zip = base / lesson.zipPath(movieExt);
+    const fs::path part = resumablePartOf(zip);
+    for (const fs::path& f : {zip, part, fs::path(DownloadFile::validatorPathOf(part.string()))}) {
+      std::error_code ec;
+      if (fs::symlink_status(f, ec).type() == fs::file_type::regular && fs::remove(f, ec)) ++removed;
+    }
+  }
   return removed;
 }
 

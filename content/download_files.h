@@ -30,6 +30,13 @@ bool isDownloadFileName(const std::string& fileName);
 // Removes download files left by a run that was cut off, up to maxDepth folders below root.
 // Resumable part files stay, to be continued.
 int sweepDownloadLeftovers(const std::filesystem::path& root, int maxDepth = 4);
+// Removes the zip of every lesson whose presence path exists, with the resumable part file
+// of its download and that file's validator: a run cut off between placing a lesson and
+// deleting its zip leaves them, and a Present lesson is never fetched again, so nothing else
+// would ever remove them. The start-up packages' zips are not lessons': a leftover one is
+// unpacked again. Returns how many files went. Only while no lesson is being fetched or
+// unpacked (the first main-menu entry of a run).
+int sweepZipsOfPresentLessons(const std::filesystem::path& base, const std::string& movieExt);
 // True when name can stand for one file inside a folder: not empty, no '/', not "." or "..",
 // and otherwise a safe relative name.
 bool isPlainFileName(const std::string& name);

@@ -37,15 +37,16 @@ void StartupPackages::mainMenuStep() {
   if (!root_.isSet()) return;
   if (!swept_) {
     // Once per run, before anything is fetched or unpacked: what a run that was cut off
-    // left behind (staging folders, download files) goes.
+    // left behind (staging folders, download files, the zips of lessons in place) goes.
     swept_ = true;
     const fs::path base = p_.paths.storage / root_.baseDir();
     SweepResult sweep = sweepStaging(base);
     const int downloads = sweepDownloadLeftovers(base);
-    if (sweep.removed || sweep.restored || downloads)
+    const int zips = sweepZipsOfPresentLessons(base, p_.settings.movie_ext);
+    if (sweep.removed || sweep.restored || downloads || zips)
       p_.log.trace("swept " + std::to_string(sweep.removed) + " staging folders, restored " +
                    std::to_string(sweep.restored) + " items, removed " + std::to_string(downloads) +
-                   " download files");
+                   " download files and " + std::to_string(zips) + " files of lessons in place");
     for (const std::string& e : sweep.errors) p_.log.trace("LOG ERROR: " + e);
   }
   if (!listening_) {

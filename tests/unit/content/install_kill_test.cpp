@@ -108,9 +108,26 @@ bool killChildAfter(const fs::path& archive, const fs::path& target, const std::
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// The steps of the smallest budget an install of archive into an empty folder takes until
+// its top-level item top is in place (the step that moves it counted).
+int stepsToPlace(const fs::path& archive, const std::string& top) {
+  TempDir scratch("kh-steps");
+  InstallOptions options;
+  options.requiredTopLevel = {top};
+  ZipInstallJob job(archive, scratch.path(), options);
+  for (int n = 1; n < 10000; ++n) {
+    const bool done = job.step({1, std::nullopt});
+    if (fs::exists(scratch / top)) return n;
+    if (done) break;
+  }
+  ADD_FAILURE() << top << " was never placed";
+  return 0;
+}
+
 struct KillPoint {
   const char* what;
-  int steps;  // of the 2 + 13 entries + 1 + 1 + 1 units of a 12-movie package
+  int steps;                 // steps of the install before the kill, counted from its start,
+  bool fromPlacing = false;  // or from the step that moves the lesson into place (0: that one)
 };
 
 class KillDuringUnpack : public ContentTest, public ::testing::WithParamInterface<KillPoint> {};
@@ -120,8 +137,11 @@ TEST_P(KillDuringUnpack, RestartReachesACleanRow) {
   writeZip(served("korvane/zir04/olum/f1.zip"), lessonPackage("f1", 12));
   fs::create_directories(contentRoot("olum"));
   fs::copy_file(served("korvane/zir04/olum/f1.zip"), contentRoot("olum/f1.zip"));
+  const KillPoint& point = GetParam();
+  const int steps = point.fromPlacing ? stepsToPlace(contentRoot("olum/f1.zip"), "f1") + point.steps : point.steps;
   std::string why;
-  ASSERT_TRUE(killChildAfter(contentRoot("olum/f1.zip"), contentRoot("olum"), "f1", GetParam().steps, why)) << why;
+  ASSERT_TRUE(killChildAfter(contentRoot("olum/f1.zip"), contentRoot("olum"), "f1", steps, why)) << why;
+  const bool placed = point.fromPlacing && point.steps >= 0;
 
   // The restart: the start-up packages are in place, the main menu's step sweeps.
   fs::create_directories(contentRoot("tashvigh"));
@@ -132,10 +152,12 @@ TEST_P(KillDuringUnpack, RestartReachesACleanRow) {
   content->startup().mainMenuStep();
   EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
   enter("PLANET5");
+  EXPECT_EQ(fs::exists(contentRoot("olum/f1")), placed);
   if (fs::exists(contentRoot("olum/f1"))) {
-    // Either no presence path or a complete lesson.
+    // Either no presence path or a complete lesson, and then its zip is of no more use.
     EXPECT_FALSE(shown("dl_411"));
     EXPECT_EQ(treeOf(contentRoot("olum/f1")).size(), 12u);
+    EXPECT_FALSE(fs::exists(contentRoot("olum/f1.zip"))) << "the zip of a lesson in place was swept";
     return;
   }
   ASSERT_TRUE(shown("dl_411")) << "the row is Missing";
@@ -150,8 +172,8 @@ TEST_P(KillDuringUnpack, RestartReachesACleanRow) {
 
 INSTANTIATE_TEST_SUITE_P(Content, KillDuringUnpack,
                          ::testing::Values(KillPoint{"after_opening", 1}, KillPoint{"after_two_entries", 3},
-                                           KillPoint{"midway", 8}, KillPoint{"every_entry_written", 14},
-                                           KillPoint{"placed_not_cleaned", 16}),
+                                           KillPoint{"midway", 8}, KillPoint{"every_entry_written", -1, true},
+                                           KillPoint{"placed_not_cleaned", 0, true}),
                          [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(ContentTest, KilledStartupUnpackIsResumedAtTheRestart) {

@@ -193,12 +193,28 @@ TEST_F(StartupPackagesTest, LeftoversOfACutOffRunAreSweptAtTheFirstStep) {
   fs::create_directories(contentRoot("olum/.staging-f1.zip-XyZ789/tree/f1"));
   writeBytes(contentRoot("olum/f2.zip.dl4.part"), "part");
   writeBytes(contentRoot("olum/f2.zip.dl3"), "whole, never installed");
-  // A package's part file and its validator stay, to be continued.
+  // A missing lesson's part file and its validator stay, to be continued, and its zip stays
+  // until its next download replaces it.
   writeBytes(contentRoot("olum/f3.zip.part"), "the start of f3.zip");
   writeBytes(contentRoot("olum/f3.zip.part.validator"), "\"1-2\"\n");
+  writeBytes(contentRoot("olum/f3.zip"), "cut off before it was unpacked");
+  // A lesson in place is never fetched again: its zip, and a part file with its validator,
+  // would stay for ever.
+  writeBytes(contentRoot("olum/f4/m1.kmv"), "a movie");
+  writeBytes(contentRoot("olum/f4.zip"), "placed, not yet deleted");
+  writeBytes(contentRoot("olum/f4.zip.part"), "the start of f4.zip");
+  writeBytes(contentRoot("olum/f4.zip.part.validator"), "\"3-4\"\n");
+  writeBytes(contentRoot("sher/sh_f10_a1.kmv"), "a poem");
+  writeBytes(contentRoot("sher/sh_f10_a1.kmv.zip"), "placed, not yet deleted");
   enterMenu();
   EXPECT_EQ(leftovers(storage()), (std::vector<std::string>{"norvik/zir04/olum/f3.zip.part",
                                                             "norvik/zir04/olum/f3.zip.part.validator"}));
+  EXPECT_TRUE(fs::exists(contentRoot("olum/f3.zip")));
+  EXPECT_FALSE(fs::exists(contentRoot("olum/f4.zip")));
+  EXPECT_FALSE(fs::exists(contentRoot("sher/sh_f10_a1.kmv.zip")));
+  EXPECT_EQ(readBytes(contentRoot("olum/f4/m1.kmv")), "a movie");
+  EXPECT_EQ(readBytes(contentRoot("sher/sh_f10_a1.kmv")), "a poem");
+  EXPECT_EQ(logCount("removed 2 download files and 4 files of lessons in place"), 1);
   EXPECT_TRUE(ready());
 }
 

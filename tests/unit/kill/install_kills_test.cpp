@@ -84,14 +84,15 @@ class InstallKill : public KillTest {
     int present = 0;
     EXPECT_EQ(presentLessonProblems(storage(), served(), &present), std::vector<std::string>{});
     EXPECT_GE(present, 1);
-    // Lesson 411's zip, or the part file of its download kept to be resumed, may stay until
-    // its package is fetched again; nothing else may.
+    // While lesson 411 is Missing, its zip, or the part file of its download kept to be
+    // resumed, may stay until its package is fetched again; once it is Present, they have
+    // gone. Nothing else may stay.
+    const bool has411 = fs::exists(contentRoot("olum/f1"));
     std::vector<std::string> left;
     for (auto& f : unfinishedFiles(storage()))
-      if (f.rfind(olum + "f1.zip", 0) != 0) left.push_back(f);
+      if (has411 || f.rfind(olum + "f1.zip", 0) != 0) left.push_back(f);
     EXPECT_EQ(left, std::vector<std::string>{});
 
-    const bool has411 = fs::exists(contentRoot("olum/f1"));
     EXPECT_TRUE(has411 || !wasPresent) << "lesson 411 was Present before the kill";
     const std::string again = std::string(kStartToMainMenu) + kToOlum +
                               (has411 ? "expect hidden dl_411\n"
