@@ -202,6 +202,27 @@ const CallPoint kLessonTo{Op::remove, olum + "f1.zip", ""};
 const CallPoint kStartupFrom{Op::create, root + "tashvigh.zip*part*", ""};
 const CallPoint kStartupTo{Op::rename, root + ".staging-*/tree/tizer", root + "tizer"};
 
+// The banner, fetched again at every start, is renamed into place without a flush of the
+// file or its folder; a lesson's download is flushed before it is placed.
+TEST_F(InstallKill, TheBannerIsPlacedWithoutFlushesALessonWithThem) {
+  startServer();
+  prepare(kLessonRun);
+  std::string why;
+  bool skipped = false;
+  auto calls = callsBetween(kLessonRun, CallPoint{Op::create, "banner/*part*", ""}, kLessonTo, why, skipped);
+  if (skipped) GTEST_SKIP() << why;
+  ASSERT_TRUE(calls) << why;
+  bool bannerPlaced = false, bannerFlushed = false, lessonFlushed = false;
+  for (const FileCall& f : *calls) {
+    bannerPlaced = bannerPlaced || (f.op == Op::rename && f.path2 == "banner/default.jpg");
+    bannerFlushed = bannerFlushed || (f.op == Op::sync && f.path.rfind("banner", 0) == 0);
+    lessonFlushed = lessonFlushed || (f.op == Op::sync && f.path.rfind(olum + "f1.zip", 0) == 0);
+  }
+  EXPECT_TRUE(bannerPlaced);
+  EXPECT_FALSE(bannerFlushed);
+  EXPECT_TRUE(lessonFlushed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Steps, RandomKill,
                          ::testing::Values(RandomCase{"lesson_1", &kLessonRun, kLessonFrom, kLessonTo, 1},
                                            RandomCase{"lesson_2", &kLessonRun, kLessonFrom, kLessonTo, 2},
