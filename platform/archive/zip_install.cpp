@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/archive/folder_handles.h"
+#include "platform/base/free_space.h"
 
 namespace kh {
 
@@ -180,6 +181,11 @@ struct ZipInstallJob::State {
     ZipError error;
     reader = ZipReader::open(archive.string(), error, options.limits);
     if (!reader) return fail(error.fault, error.reason);
+    if (options.checkFreeSpace) {
+      if (std::string why = lackOfSpace(target, reader->totalSize(), "unpacking " + archive.filename().string());
+          !why.empty())
+        return fail(ZipFault::writeFailed, std::move(why));
+    }
     result.entries = reader->entries().size();
     if (result.entries == 0) return fail(ZipFault::noEntries, archive.string() + " holds no entries");
 
