@@ -87,13 +87,6 @@ ScreenJson Ctl::toJson() const {
   return j;
 }
 
-std::string persianNumber(int n) {
-  static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
-  std::string out;
-  for (char c : std::to_string(n)) out += digits[c - '0'];
-  return out;
-}
-
 ScreenJson position(int n, const std::string& label, const std::vector<Ctl>& controls, int until) {
   ScreenJson p;
   p["position"] = n;

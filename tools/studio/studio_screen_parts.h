@@ -56,9 +56,6 @@ struct Ctl {
 // A whole number as an integer, anything else as a double.
 ScreenJson number(double v);
 
-// A number in Persian digits ("12" -> "۱۲").
-std::string persianNumber(int n);
-
 // One timeline position of the document.
 ScreenJson position(int n, const std::string& label, const std::vector<Ctl>& controls, int until = 0);
 
