@@ -56,7 +56,7 @@ int bookScreenPosition(const Book& book) {
 
 ScreenJson bookScreen(const Book& book) {
   std::vector<Ctl> controls = {
-      Ctl::picture("bg_book", "bg_book" + std::to_string(book.planet), {0, 0, kStageW, kStageH}), backButton(),
+      fullPicture("bg_book", "bg_book" + std::to_string(book.planet)), backButton(),
       titleText("book_title", std::string(bookTitle(book)), 52).withFont("persian")};
   const auto rows = lessonsOfBook(book);
   const int n = static_cast<int>(rows.size());

@@ -112,7 +112,7 @@ std::vector<ScreenJson> lessonScreens(const Book& book) {
       std::string title = lessonTitle(*l);
       if (labels.size() > 1) title += " - صفحه " + persianDigits(static_cast<int>(page + 1));
       std::vector<Ctl> controls = {
-          Ctl::picture("bg_lesson", "bg_lesson" + std::to_string(book.planet), {0, 0, kStageW, kStageH}), backButton(),
+          fullPicture("bg_lesson", "bg_lesson" + std::to_string(book.planet)), backButton(),
           titleText("lesson_title", title, 44).withFont("persian")};
       addItems(itemsOnScreen(labels[page]), controls);
       auto [from, to] = buttons.equal_range(labels[page]);
