@@ -41,6 +41,7 @@ foreach(pair "changelog|${KAHKESHAN_CHANGELOG_GZ}" "kahkeshan.1|${KAHKESHAN_MANP
   list(GET pair 1 compressed)
   add_custom_command(
     OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
     COMMAND sh -c "gzip -9 -n -c '${CMAKE_SOURCE_DIR}/packaging/${source}' > '${compressed}'"
     DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${source}
     COMMENT "Compressing packaging/${source}"
