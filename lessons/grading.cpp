@@ -76,8 +76,7 @@ int Grading::chooseReward() {
 }
 
 void Grading::welldone() {
-  lastReward_ = chooseReward();
-  const std::string relative = std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(lastReward_) +
+  const std::string relative = std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(chooseReward()) +
                                p_.settings.movie_ext;
   std::string error;
   // Only app storage holds the rewards (the start-up package unpacks them there). A file
