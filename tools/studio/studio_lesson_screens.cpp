@@ -63,10 +63,8 @@ void addItem(const Item& item, double x, double y, std::vector<Ctl>& out) {
                 .withColor("#203048"));
   out.push_back(std::move(tile));
   if (item.badge.empty()) return;
-  Ctl badge = Ctl::picture(item.badge, "badge", {x + (kCellW - kBadgeW) / 2, y + kTileH + kBadgeGap, kBadgeW, kBadgeH});
-  badge.kind = "clip";
-  badge.frames = 5;
-  out.push_back(std::move(badge));
+  out.push_back(
+      Ctl::clip(item.badge, "badge", {x + (kCellW - kBadgeW) / 2, y + kTileH + kBadgeGap, kBadgeW, kBadgeH}, 5));
 }
 
 void addItems(const std::vector<const Item*>& items, std::vector<Ctl>& out) {

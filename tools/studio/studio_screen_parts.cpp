@@ -19,6 +19,13 @@ Ctl Ctl::picture(std::string name, std::string art, Box b) {
   return c;
 }
 
+Ctl Ctl::clip(std::string name, std::string art, Box b, int frames) {
+  Ctl c = picture(std::move(name), std::move(art), b);
+  c.kind = "clip";
+  c.frames = frames;
+  return c;
+}
+
 Ctl Ctl::label(std::string name, Box b, std::string utf8, double size) {
   Ctl c;
   c.name = std::move(name);

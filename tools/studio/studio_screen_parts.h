@@ -37,6 +37,8 @@ struct Ctl {
   std::vector<Ctl> children;
 
   static Ctl picture(std::string name, std::string art, Box b);
+  // A picture of `frames` frames of its art, shown one at a time (stars, dots, a spinner).
+  static Ctl clip(std::string name, std::string art, Box b, int frames);
   static Ctl label(std::string name, Box b, std::string utf8, double size);
   static Ctl button(std::string name, Box b, std::string art);
   static Ctl container(std::string name, Box b);
