@@ -27,22 +27,19 @@
 #include "lessons/item_table.h"
 #include "platform/archive/zip_install.h"
 #include "platform/archive/zip_reader.h"
+#include "support/bench_figures.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using kh::test::median;
 
 const fs::path kAssets = KAHKESHAN_APPDIR "/assets";
 const fs::path kContent = fs::path(KAHKESHAN_APPDIR).parent_path() / "sample-content/korvane/zir04";
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The lesson page with the most controls a set-up touches (items and badges).
 std::string busiestPage() {

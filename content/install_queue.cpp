@@ -2,23 +2,9 @@
 
 #include <system_error>
 
-#include "platform/base/free_space.h"
-
 namespace kh {
 
 namespace fs = std::filesystem;
-
-namespace {
-// Why the package's unpacked size, from the archive's directory, does not fit in the free
-// space of the target's file system (empty when it does, or when the archive cannot be
-// read: the install then says why).
-std::string lackOfUnpackSpace(const PackageInstall& job) {
-  ZipError error;
-  std::optional<ZipReader> reader = ZipReader::open(job.zip.string(), error, job.options.limits);
-  if (!reader) return std::string();
-  return lackOfSpace(job.target, reader->totalSize(), "unpacking " + job.zip.filename().string());
-}
-}  // namespace
 
 InstallQueue::~InstallQueue() { stop_->store(true); }
 
@@ -50,14 +36,10 @@ InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomi
       return out;
     }
   }
-  // Too little room is found before anything is unpacked: nothing installed is touched, and
-  // the zip goes like any package that cannot be installed.
-  if (std::string why = lackOfUnpackSpace(job); !why.empty()) {
-    fs::remove(job.zip, ec);
-    out.result.error = {ZipFault::writeFailed, why};
-    return out;
-  }
   InstallOptions options = job.options;
+  // Too little room is found when the archive is opened, before anything is unpacked:
+  // nothing installed is touched, and the zip goes like any package that cannot be installed.
+  options.checkFreeSpace = true;
   ZipInstallJob* running = nullptr;
   options.onEvent = [&out, &stop, &running](const InstallEvent& e) {
     out.events.push_back(e);

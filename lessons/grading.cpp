@@ -76,13 +76,13 @@ int Grading::chooseReward() {
 }
 
 void Grading::welldone() {
-  lastReward_ = chooseReward();
-  const std::string relative = std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(lastReward_) +
+  const std::string relative = std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(chooseReward()) +
                                p_.settings.movie_ext;
   std::string error;
-  // Only app storage holds the rewards (the start-up package unpacks them there).
+  // Only app storage holds the rewards (the start-up package unpacks them there). A file
+  // larger than a movie may be is refused unread, as the player refuses it.
   const auto file = p_.paths.storage / relative;
-  auto bytes = files::exists(file) ? files::readAll(file, error) : std::nullopt;
+  auto bytes = files::exists(file) ? files::readAll(file, error, movie_limits::kMaxFileBytes) : std::nullopt;
   if (!bytes && error.empty()) error = "no such file";
   const std::shared_ptr<Control>& holder = player_.loadert();
   if (bytes && holder && player_.reward()) {

@@ -55,8 +55,6 @@ class Grading : public FieldSource {
   // welldone's choice of reward: one of 1 .. 19, each as likely, from the app's random
   // source (seeded by the random_seed setting when it is set).
   int chooseReward();
-  // The reward number of the latest welldone (1 .. 19), 0 before the first.
-  int lastReward() const { return lastReward_; }
   bool returnPending() const { return returnTask_ != 0; }
 
   void registerHandlers(HandlerRegistry& handlers);
@@ -73,7 +71,6 @@ class Grading : public FieldSource {
   std::string myresult_;
   std::string tashvighbytes_;  // the reward movie's bytes between reading and loading
   std::mt19937 random_;
-  int lastReward_ = 0;
   std::optional<std::uint64_t> gradedOpening_;
   EventLoop::TaskId returnTask_ = 0;
 };

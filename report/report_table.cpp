@@ -2,29 +2,22 @@
 
 #include <initializer_list>
 
+#include "lessons/item_table.h"
+
 namespace kh {
 
 namespace {
 
-// Exercises per lesson of each book.
+// The lesson's exercises, as the item table has them: the ones whose badges its lesson
+// pages show, <prefix>_f<lesson>_i1 onwards.
 int exercisesOf(const std::string& prefix, int lesson) {
-  if (prefix == "ej") return 1;
-  if (prefix == "q" || prefix == "d") return 2;
-  if (prefix == "ns") {
-    if (lesson == 1) return 3;
-    if (lesson == 2 || lesson == 4 || lesson == 11 || lesson == 13) return 1;
-    return 2;
+  const std::string stem = prefix + "_f" + std::to_string(lesson) + "_i";
+  int n = 0;
+  while (const Item* i = findItem(stem + std::to_string(n + 1))) {
+    if (i->kind != ItemKind::Exercise) break;
+    ++n;
   }
-  if (prefix == "o") {
-    if (lesson == 4 || lesson == 6 || lesson == 10) return 1;
-    if (lesson == 9 || lesson == 12) return 3;
-    return 2;
-  }
-  if (prefix == "r") {
-    static constexpr int kRiazi[] = {24, 25, 24, 22, 28, 14, 9};
-    return lesson >= 1 && lesson <= 7 ? kRiazi[lesson - 1] : 0;
-  }
-  return 0;
+  return n;
 }
 
 void addRange(std::vector<int>& out, int first, int last) {

@@ -1,6 +1,6 @@
 // The report card's fixed tables: its six book pages (label, button, list drag, range) and
-// the 86 lesson averages, each taken over a fixed number of exercises, listed in lesson
-// order per page and in the upload's own order.
+// the 86 lesson averages, each taken over the lesson's exercises in the item table, listed
+// in lesson order per page and in the upload's own order.
 #pragma once
 #include <string>
 #include <vector>

@@ -202,8 +202,7 @@ const std::vector<ScenarioVerb>& expectations() {
            why = "bad count '" + w[3] + "'";
            return false;
          }
-         long long n = 0;
-         for (const auto& line : c.platform->log.lines()) n += line.find(w[2]) != std::string::npos;
+         const auto n = static_cast<long long>(c.platform->log.count(w[2]));
          if (n == want) return true;
          why = std::to_string(n) + " log lines contain \"" + printableBytes(w[2]) + "\", expected " + w[3];
          return false;

@@ -51,22 +51,9 @@ bool removeOne(int dir, const char* name, int depth, std::string& why) {
 
 bool removeBelow(int dir, int depth, std::string& why) {
   // The listing is read whole before anything goes, so removing does not disturb it.
-  const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-  DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (!d) {
-    if (listed >= 0) ::close(listed);
-    why = std::string("cannot list a folder: ") + std::strerror(errno);
-    return false;
-  }
   std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  const int listError = errno;
-  ::closedir(d);
-  if (listError != 0) {
-    why = std::string("cannot list a folder: ") + std::strerror(listError);
+  if (!listFolder(dir, names)) {
+    why = std::string("cannot list a folder: ") + std::strerror(errno);
     return false;
   }
   for (const auto& n : names)
@@ -79,6 +66,25 @@ bool removeBelow(int dir, int depth, std::string& why) {
 void UniqueFd::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
+}
+
+bool listFolder(int dir, std::vector<std::string>& names) {
+  const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!d) {
+    const int openError = errno;
+    if (listed >= 0) ::close(listed);
+    errno = openError;
+    return false;
+  }
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  const int listError = errno;
+  ::closedir(d);
+  errno = listError;
+  return listError == 0;
 }
 
 UniqueFd openFolderAt(int dir, const char* name) {

@@ -3,6 +3,7 @@
 // followed, and nothing is looked up again by a path rebuilt from strings.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace kh {
 
@@ -39,6 +40,10 @@ UniqueFd openFolderAt(int dir, const char* name);
 // Makes the folder `name` inside dir if it is not there and opens it. A link, or
 // something other than a folder, under that name is an error (ENOTDIR or ELOOP).
 UniqueFd makeFolderAt(int dir, const char* name, unsigned mode = 0755);
+// The names of the entries of the folder open as dir ("." and ".." left out), read whole
+// through a handle of its own, so dir's own handle is not disturbed. False with errno set
+// when the folder cannot be listed.
+bool listFolder(int dir, std::vector<std::string>& names);
 // Removes `name` inside dir: a file, a link (not what it points to) or a whole folder
 // tree. A missing name is no error. False with why on failure.
 bool removeTreeAt(int dir, const char* name, std::string& why);

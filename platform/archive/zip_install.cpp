@@ -4,7 +4,6 @@
 // an open folder handle, one name at a time, never through a link.
 #include "platform/archive/zip_install.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <system_error>
 
 #include "platform/archive/folder_handles.h"
+#include "platform/base/free_space.h"
 
 namespace kh {
 
@@ -36,7 +36,7 @@ std::string stagingTag(const fs::path& archive) {
   return tag.empty() ? "zip" : tag;
 }
 
-std::string errnoText(int code = errno) { return std::strerror(code); }
+std::string errnoText() { return std::strerror(errno); }
 
 bool isLinkOrMissing(int dir, const char* name, struct stat& st) {
   return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode);
@@ -181,6 +181,11 @@ struct ZipInstallJob::State {
     ZipError error;
     reader = ZipReader::open(archive.string(), error, options.limits);
     if (!reader) return fail(error.fault, error.reason);
+    if (options.checkFreeSpace) {
+      if (std::string why = lackOfSpace(target, reader->totalSize(), "unpacking " + archive.filename().string());
+          !why.empty())
+        return fail(ZipFault::writeFailed, std::move(why));
+    }
     result.entries = reader->entries().size();
     if (result.entries == 0) return fail(ZipFault::noEntries, archive.string() + " holds no entries");
 
@@ -335,19 +340,8 @@ struct ZipInstallJob::State {
   bool endUnpack() {
     reader.reset();
     openFolder.reset();
-    const int listed = ::fcntl(treeFd.get(), F_DUPFD_CLOEXEC, 0);
-    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!d) {
-      if (listed >= 0) ::close(listed);
+    if (!listFolder(treeFd.get(), toPlace))
       return fail(ZipFault::readFailed, "cannot list " + (staging / "tree").string() + ": " + errnoText());
-    }
-    errno = 0;
-    while (const dirent* e = ::readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) toPlace.emplace_back(e->d_name);
-    const int listError = errno;
-    ::closedir(d);
-    if (listError != 0)
-      return fail(ZipFault::readFailed, "cannot list " + (staging / "tree").string() + ": " + errnoText(listError));
     std::sort(toPlace.begin(), toPlace.end());
     if (toPlace.empty())
       return fail(ZipFault::noEntries, "no entry of " + archive.string() + " could be installed");

@@ -66,6 +66,10 @@ struct InstallOptions {
   // Install only the top-level items of requiredTopLevel: entries below any other top-level
   // name are skipped and counted (a lesson package must not replace its sibling lessons).
   bool onlyRequiredTopLevel = false;
+  // Refuse a package whose unpacked size, from the archive's directory, does not fit in the
+  // free space of the target's file system with its margin (platform/base/free_space.h):
+  // found when the archive is opened, before anything is written (writeFailed).
+  bool checkFreeSpace = false;
   // Flush every file to the disk before the moves, so a power cut cannot leave renamed
   // but empty files. Costs a write-back of the whole package.
   bool syncBeforePlacing = false;

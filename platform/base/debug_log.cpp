@@ -28,4 +28,10 @@ bool DebugLog::contains(std::string_view text) const {
   return false;
 }
 
+std::size_t DebugLog::count(std::string_view text) const {
+  std::size_t n = 0;
+  for (const auto& l : lines_) n += l.find(text) != std::string::npos;
+  return n;
+}
+
 }  // namespace kh

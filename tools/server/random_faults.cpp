@@ -23,27 +23,27 @@ std::uint64_t hashOf(std::string_view s) {
 
 }  // namespace
 
-std::optional<RandomFaultSpec> parseRandomFaults(std::string_view text) {
+std::optional<RandomFaultPlan> parseRandomFaults(std::string_view text) {
   auto first = text.find(':');
   auto second = first == std::string_view::npos ? first : text.find(':', first + 1);
   if (second == std::string_view::npos) return std::nullopt;
-  RandomFaultSpec spec;
+  RandomFaultPlan plan;
   auto seed = text.substr(0, first);
   auto percent = text.substr(first + 1, second - first - 1);
-  spec.prefix = std::string(text.substr(second + 1));
-  auto [e1, c1] = std::from_chars(seed.data(), seed.data() + seed.size(), spec.seed);
-  auto [e2, c2] = std::from_chars(percent.data(), percent.data() + percent.size(), spec.percent);
+  plan.prefix = std::string(text.substr(second + 1));
+  auto [e1, c1] = std::from_chars(seed.data(), seed.data() + seed.size(), plan.seed);
+  auto [e2, c2] = std::from_chars(percent.data(), percent.data() + percent.size(), plan.percent);
   if (seed.empty() || c1 != std::errc() || e1 != seed.data() + seed.size() || percent.empty() ||
-      c2 != std::errc() || e2 != percent.data() + percent.size() || spec.percent < 0 || spec.percent > 100 ||
-      spec.prefix.empty() || spec.prefix[0] != '/')
+      c2 != std::errc() || e2 != percent.data() + percent.size() || plan.percent < 0 || plan.percent > 100 ||
+      plan.prefix.empty() || plan.prefix[0] != '/')
     return std::nullopt;
-  return spec;
+  return plan;
 }
 
-std::optional<Fault> RandomFaults::faultFor(const RandomFaultSpec& spec, const std::string& path, std::uint64_t n,
+std::optional<Fault> RandomFaults::faultFor(const RandomFaultPlan& plan, const std::string& path, std::uint64_t n,
                                             std::int64_t fileSize) {
-  std::uint64_t h = mix(spec.seed ^ mix(hashOf(path) + n));
-  if (static_cast<int>(h % 100) >= spec.percent) return std::nullopt;
+  std::uint64_t h = mix(plan.seed ^ mix(hashOf(path) + n));
+  if (static_cast<int>(h % 100) >= plan.percent) return std::nullopt;
   h = mix(h);
   const std::int64_t size = fileSize > 0 ? fileSize : 1;
   const auto within = [&](std::int64_t lo, std::int64_t hi) {

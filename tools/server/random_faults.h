@@ -15,27 +15,27 @@
 
 namespace khs {
 
-struct RandomFaultSpec {
+struct RandomFaultPlan {
   std::uint64_t seed = 0;
   int percent = 0;     // 0..100
   std::string prefix;  // request paths starting with it
 };
 
 // "SEED:PERCENT:PREFIX", the prefix starting with '/'.
-std::optional<RandomFaultSpec> parseRandomFaults(std::string_view text);
+std::optional<RandomFaultPlan> parseRandomFaults(std::string_view text);
 
 class RandomFaults {
  public:
-  explicit RandomFaults(RandomFaultSpec spec) : spec_(std::move(spec)) {}
+  explicit RandomFaults(RandomFaultPlan plan) : spec_(std::move(plan)) {}
   // The fault for this request of a file of fileSize bytes, or none. Safe from any thread.
   std::optional<Fault> draw(const std::string& path, std::int64_t fileSize);
 
   // The fault for the n-th request (from 0) of the path: what draw() hands out.
-  static std::optional<Fault> faultFor(const RandomFaultSpec& spec, const std::string& path, std::uint64_t n,
+  static std::optional<Fault> faultFor(const RandomFaultPlan& plan, const std::string& path, std::uint64_t n,
                                        std::int64_t fileSize);
 
  private:
-  RandomFaultSpec spec_;
+  RandomFaultPlan spec_;
   std::mutex mutex_;
   std::map<std::string, std::uint64_t> requests_;
 };

@@ -19,7 +19,7 @@ struct ServerOptions {
   std::string reportsFile;         // an SQLite file or a PostgreSQL address; default:
                                    // reports.sqlite beside the root folder
   std::map<std::string, Fault> faults;  // exact request path -> fault
-  std::optional<RandomFaultSpec> randomFaults;
+  std::optional<RandomFaultPlan> randomFaults;
 };
 
 // Parses argv; on failure returns nothing and sets error.

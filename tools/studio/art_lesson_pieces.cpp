@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "tools/studio/art_pieces.h"
 
@@ -87,13 +86,6 @@ void badge(Canvas& c, int frame) {
       const float alpha = static_cast<float>(px >> 24) / 255.0f;
       if (alpha > 0) c.blend(img.width - 1 - x, y, hex(px & 0xffffff, alpha), 1.0f);
     }
-}
-
-int frameOf(const std::string& key) {
-  const auto hash = key.find('#');
-  if (hash == std::string::npos) return 1;
-  const int frame = std::atoi(key.c_str() + hash + 1);
-  return frame < 1 ? 1 : frame;
 }
 
 }  // namespace

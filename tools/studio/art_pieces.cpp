@@ -35,16 +35,6 @@ int numberAfter(const std::string& key, const std::string& prefix) {
   }
 }
 
-int frameOf(const std::string& key) {
-  auto hash = key.find('#');
-  if (hash == std::string::npos) return 1;
-  try {
-    return std::max(1, std::stoi(key.substr(hash + 1)));
-  } catch (...) {
-    return 1;
-  }
-}
-
 // True when a light of this reach around (x, y) would touch one of the areas.
 bool touches(const std::vector<Area>& areas, float x, float y, float reach) {
   for (const Area& a : areas)
@@ -349,6 +339,16 @@ void reportMark(Canvas& c, char mark, bool on) {
 }
 
 }  // namespace
+
+int frameOf(const std::string& key) {
+  auto hash = key.find('#');
+  if (hash == std::string::npos) return 1;
+  try {
+    return std::max(1, std::stoi(key.substr(hash + 1)));
+  } catch (...) {
+    return 1;
+  }
+}
 
 bool defaultArtSize(const std::string& key, int& w, int& h) {
   std::string base = key.substr(0, key.find('#'));

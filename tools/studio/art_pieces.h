@@ -19,6 +19,8 @@ void paintArt(const std::string& key, Canvas& canvas);
 // The same, keeping the areas clear of a background's stars and sparkles (where texts and
 // small framed pictures such as the carousel dots are drawn over it).
 void paintArt(const std::string& key, Canvas& canvas, const std::vector<Area>& keepClear);
+// The frame an art key names after its '#' ("star#4" -> 4), at least 1; 1 without one.
+int frameOf(const std::string& key);
 // Default size of an art key that no control of the document names (e.g. frame variants).
 bool defaultArtSize(const std::string& key, int& w, int& h);
 // A short chime for planet 1..8 as a 16-bit mono WAV file image.

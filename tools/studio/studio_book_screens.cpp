@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/studio/studio_item_titles.h"
 #include "tools/studio/studio_screens.h"
 
 namespace kh::studio {
@@ -22,22 +23,13 @@ constexpr double kTileW = 300, kBarW = 140, kGap = 10;
 // Left edges of the tiles of the first (right) and the second (left) column.
 constexpr double kColumnX[] = {kStageW - 60 - kTileW, kStageW - 540 - kTileW};
 
-// A tile's text: "درس ۳"; qoran's named lessons by their names, olum's poems "شعر ۱".
-std::string tileText(const Lesson& l) {
-  switch (l.kind) {
-    case LessonKind::NamedQoran: return l.number == 16 ? "وضو" : "نماز";
-    case LessonKind::Poem: return "شعر " + persianNumber(l.number - 14);
-    default: return "درس " + persianNumber(l.number);
-  }
-}
-
 // One row with its tile's left edge at x: the download button and the progress control
 // stand to the left of the tile.
 void lessonRow(const Lesson& l, double x, double y, double h, std::vector<Ctl>& out) {
   Ctl tile = Ctl::button(l.tileName(), {x, y, kTileW, h}, "tile");
   // The ready-to-open look, under the label: shown while the row is Present.
   tile.with(Ctl::picture("ready_" + std::to_string(l.id), "tile_ready", {0, 0, kTileW, h}).hidden());
-  tile.with(Ctl::label("label", {0, 0, kTileW, h}, tileText(l), 28).withFont("persian").withColor("#203048"));
+  tile.with(Ctl::label("label", {0, 0, kTileW, h}, lessonName(l), 28).withFont("persian").withColor("#203048"));
   out.push_back(tile);
   out.push_back(Ctl::button(l.downloadButtonName(), {x - kGap - h, y, h, h}, "download").hidden());
   Ctl prog = Ctl::container(l.progressControlName(), {x - kGap - kBarW, y + (h - 24) / 2, kBarW, 24}).hidden();
@@ -64,7 +56,7 @@ int bookScreenPosition(const Book& book) {
 
 ScreenJson bookScreen(const Book& book) {
   std::vector<Ctl> controls = {
-      Ctl::picture("bg_book", "bg_book" + std::to_string(book.planet), {0, 0, kStageW, kStageH}), backButton(),
+      fullPicture("bg_book", "bg_book" + std::to_string(book.planet)), backButton(),
       titleText("book_title", std::string(bookTitle(book)), 52).withFont("persian")};
   const auto rows = lessonsOfBook(book);
   const int n = static_cast<int>(rows.size());

@@ -20,16 +20,8 @@ Ctl carouselDots() {
   constexpr double kDot = 24;
   Ctl dots = Ctl::container("carousel_dots", {kStageW / 2 - 4 * kDot, 612, 8 * kDot, kDot});
   dots.interactive = false;
-  for (int n = 1; n <= 8; ++n) {
-    Ctl dot;
-    dot.name = "dot" + std::to_string(n);
-    dot.kind = "clip";
-    dot.art = "carousel_dot";
-    dot.box = {(n - 1) * kDot, 0, kDot, kDot};
-    dot.frames = 2;
-    dot.interactive = false;
-    dots.with(dot);
-  }
+  for (int n = 1; n <= 8; ++n)
+    dots.with(Ctl::clip("dot" + std::to_string(n), "carousel_dot", {(n - 1) * kDot, 0, kDot, kDot}, 2));
   return dots;
 }
 
@@ -50,13 +42,7 @@ std::vector<ScreenJson> startAndMenuPositions() {
 
   Ctl percent = Ctl::label("loader_txt", {412, 600, 200, 60}, "", 40).withColor("#ffffff").withFont("latin");
   percent.fill = "#aa203048";
-  Ctl spinner;
-  spinner.name = "loadprogress";
-  spinner.kind = "clip";
-  spinner.art = "loadprogress";
-  spinner.box = {482, 520, 60, 60};
-  spinner.frames = 8;
-  spinner.interactive = false;
+  Ctl spinner = Ctl::clip("loadprogress", "loadprogress", {482, 520, 60, 60}, 8);
   spinner.play = true;
   out.push_back(position(2, "", {fullPicture("bg_intro", "bg_intro"), percent, spinner}, 83));
 

@@ -13,7 +13,7 @@ int trailingNumber(const std::string& name) {
   return at < name.size() ? std::stoi(name.substr(at)) : 1;
 }
 
-// The named qoran lessons and the poems: how their book screen's tile names them.
+// The named qoran lessons and the poems by their names.
 std::string namedLesson(const Lesson& l) {
   if (l.kind == LessonKind::NamedQoran) return l.number == 16 ? "وضو" : "نماز";
   return "شعر " + persianDigits(trailingNumber(l.movieName()));
@@ -28,11 +28,12 @@ std::string persianDigits(int n) {
   return out;
 }
 
-std::string lessonTitle(const Lesson& l) {
-  const std::string book(bookTitle(*l.book));
-  if (l.kind == LessonKind::NamedQoran || l.kind == LessonKind::Poem) return book + " - " + namedLesson(l);
-  return book + " - درس " + persianDigits(l.number);
+std::string lessonName(const Lesson& l) {
+  if (l.kind == LessonKind::NamedQoran || l.kind == LessonKind::Poem) return namedLesson(l);
+  return "درس " + persianDigits(l.number);
 }
+
+std::string lessonTitle(const Lesson& l) { return std::string(bookTitle(*l.book)) + " - " + lessonName(l); }
 
 std::string itemTitle(const Item& item) {
   const int k = trailingNumber(item.name);

@@ -63,10 +63,8 @@ void addItem(const Item& item, double x, double y, std::vector<Ctl>& out) {
                 .withColor("#203048"));
   out.push_back(std::move(tile));
   if (item.badge.empty()) return;
-  Ctl badge = Ctl::picture(item.badge, "badge", {x + (kCellW - kBadgeW) / 2, y + kTileH + kBadgeGap, kBadgeW, kBadgeH});
-  badge.kind = "clip";
-  badge.frames = 5;
-  out.push_back(std::move(badge));
+  out.push_back(
+      Ctl::clip(item.badge, "badge", {x + (kCellW - kBadgeW) / 2, y + kTileH + kBadgeGap, kBadgeW, kBadgeH}, 5));
 }
 
 void addItems(const std::vector<const Item*>& items, std::vector<Ctl>& out) {
@@ -112,7 +110,7 @@ std::vector<ScreenJson> lessonScreens(const Book& book) {
       std::string title = lessonTitle(*l);
       if (labels.size() > 1) title += " - صفحه " + persianDigits(static_cast<int>(page + 1));
       std::vector<Ctl> controls = {
-          Ctl::picture("bg_lesson", "bg_lesson" + std::to_string(book.planet), {0, 0, kStageW, kStageH}), backButton(),
+          fullPicture("bg_lesson", "bg_lesson" + std::to_string(book.planet)), backButton(),
           titleText("lesson_title", title, 44).withFont("persian")};
       addItems(itemsOnScreen(labels[page]), controls);
       auto [from, to] = buttons.equal_range(labels[page]);

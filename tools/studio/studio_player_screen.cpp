@@ -25,7 +25,7 @@ ScreenJson playerPosition() {
       .with(Ctl::button("ply_bt", {420, kButtonY, kButton, kButton}, "ply_bt"))
       .with(toggle)
       .with(Ctl::button("back", {20, kButtonY, kButton, kButton}, "back"));
-  return position(224, "loader", {Ctl::picture("bg_player", "bg_player", {0, 0, kStageW, kStageH}), panel, backButton()});
+  return position(224, "loader", {fullPicture("bg_player", "bg_player"), panel, backButton()});
 }
 
 }  // namespace kh::studio

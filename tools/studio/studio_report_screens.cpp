@@ -10,6 +10,7 @@
 
 #include "content/catalogue.h"
 #include "report/report_table.h"
+#include "tools/studio/studio_item_titles.h"
 #include "tools/studio/studio_screens.h"
 
 namespace kh::studio {
@@ -60,7 +61,7 @@ Ctl lessonRow(const ReportLesson& lesson, double y, double h, bool shaded) {
   Ctl row = Ctl::container(lesson.rowName(), {0, y, kListW, h});
   row.fill = shaded ? "#f0e8eeff" : "#f0ffffff";
   row.interactive = false;
-  row.with(persianLabel("lesson", {kLessonX, 0, kLessonW, h}, "درس " + persianNumber(lesson.lesson), 28, "#203048"));
+  row.with(persianLabel("lesson", {kLessonX, 0, kLessonW, h}, "درس " + persianDigits(lesson.lesson), 28, "#203048"));
   for (int i = 0; i < 4; ++i) {
     Ctl mark = Ctl::button(kColumns[i].mark,
                            {columnX(i) + (kColumnW - kMarkSize) / 2, (h - kMarkSize) / 2, kMarkSize, kMarkSize},

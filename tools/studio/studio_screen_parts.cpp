@@ -19,6 +19,13 @@ Ctl Ctl::picture(std::string name, std::string art, Box b) {
   return c;
 }
 
+Ctl Ctl::clip(std::string name, std::string art, Box b, int frames) {
+  Ctl c = picture(std::move(name), std::move(art), b);
+  c.kind = "clip";
+  c.frames = frames;
+  return c;
+}
+
 Ctl Ctl::label(std::string name, Box b, std::string utf8, double size) {
   Ctl c;
   c.name = std::move(name);
@@ -85,13 +92,6 @@ ScreenJson Ctl::toJson() const {
     j["children"] = std::move(list);
   }
   return j;
-}
-
-std::string persianNumber(int n) {
-  static const char* digits[] = {"۰", "۱", "۲", "۳", "۴", "۵", "۶", "۷", "۸", "۹"};
-  std::string out;
-  for (char c : std::to_string(n)) out += digits[c - '0'];
-  return out;
 }
 
 ScreenJson position(int n, const std::string& label, const std::vector<Ctl>& controls, int until) {

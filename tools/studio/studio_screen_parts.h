@@ -37,6 +37,8 @@ struct Ctl {
   std::vector<Ctl> children;
 
   static Ctl picture(std::string name, std::string art, Box b);
+  // A picture of `frames` frames of its art, shown one at a time (stars, dots, a spinner).
+  static Ctl clip(std::string name, std::string art, Box b, int frames);
   static Ctl label(std::string name, Box b, std::string utf8, double size);
   static Ctl button(std::string name, Box b, std::string art);
   static Ctl container(std::string name, Box b);
@@ -55,9 +57,6 @@ struct Ctl {
 
 // A whole number as an integer, anything else as a double.
 ScreenJson number(double v);
-
-// A number in Persian digits ("12" -> "۱۲").
-std::string persianNumber(int n);
 
 // One timeline position of the document.
 ScreenJson position(int n, const std::string& label, const std::vector<Ctl>& controls, int until = 0);

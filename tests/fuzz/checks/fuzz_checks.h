@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kh::fuzz {
 
 // The PNG reader alone: a PNG it reads has its header's size, within the cap, and the
 // pixels SDL_image (libpng) gives; one it declines leaves no image.
 std::string checkPng(std::string_view png);
+// SDL_image's (libpng's) reading of a PNG, the reference the reader is held to: its ARGB
+// pixels row by row and its size; no pixels when it refuses the file.
+std::vector<std::uint32_t> pixelsBySdlImage(std::string_view png, int& width, int& height);
 
 // The zip reader on any bytes as a file in scratch (a folder of its own): an archive that
 // opens lists entries whose refusals match their names, unpacks each allowed file entry

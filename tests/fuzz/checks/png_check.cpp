@@ -8,10 +8,7 @@
 
 namespace kh::fuzz {
 
-namespace {
-
-// SDL_image's reading of the PNG, as ARGB pixels (empty when it refuses the file).
-std::vector<std::uint32_t> bySdlImage(std::string_view png, int& w, int& h) {
+std::vector<std::uint32_t> pixelsBySdlImage(std::string_view png, int& w, int& h) {
   SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
   SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
   if (!s) return {};
@@ -30,8 +27,6 @@ std::vector<std::uint32_t> bySdlImage(std::string_view png, int& w, int& h) {
   return px;
 }
 
-}  // namespace
-
 std::string checkPng(std::string_view png) {
   Image img;
   if (!readPlainPng(png, img)) {
@@ -44,7 +39,7 @@ std::string checkPng(std::string_view png) {
     return "read " + std::to_string(img.pixels.size()) + " pixels for " + std::to_string(img.width) + "x" +
            std::to_string(img.height);
   int w = 0, h = 0;
-  const auto want = bySdlImage(png, w, h);
+  const auto want = pixelsBySdlImage(png, w, h);
   if (want.empty()) return std::string("read here, but SDL_image refuses it: ") + IMG_GetError();
   if (w != img.width || h != img.height)
     return "read here as " + std::to_string(img.width) + "x" + std::to_string(img.height) + ", by SDL_image as " +

@@ -165,10 +165,6 @@ void ContentTest::expectFailedRow(const std::string& lessonId) {
   EXPECT_FALSE(shown("prog_" + lessonId));
 }
 
-int ContentTest::logCount(const std::string& text) const {
-  int n = 0;
-  for (const auto& line : platform->log.lines()) n += line.find(text) != std::string::npos;
-  return n;
-}
+int ContentTest::logCount(const std::string& text) const { return static_cast<int>(platform->log.count(text)); }
 
 }  // namespace kh::test

@@ -4,12 +4,11 @@
 // the panel's failure text for a start-up package), with nothing written and nothing
 // installed touched.
 #include <algorithm>
-#include <cstring>
-#include <random>
 
 #include "content/content_texts.h"
 #include "content_fixture.h"
 #include "support/isolation.h"
+#include "support/sample_bytes.h"
 
 namespace kh::test {
 namespace {
@@ -17,16 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-std::string randomBytes(std::uint64_t n, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  std::string s(n, '\0');
-  for (std::uint64_t i = 0; i + 8 <= n; i += 8) {
-    const std::uint64_t v = rng();
-    std::memcpy(&s[i], &v, 8);
-  }
-  return s;
-}
 
 class FreeSpaceTest : public ContentTest {
  protected:

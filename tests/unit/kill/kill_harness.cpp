@@ -11,6 +11,7 @@
 
 #include "support/app_child.h"
 #include "support/content_check.h"
+#include "support/sample_bytes.h"
 
 namespace kh::test {
 
@@ -39,13 +40,8 @@ void padPackage(const fs::path& zip, const std::string& top, int files, std::siz
   std::string why;
   ASSERT_TRUE(unzipReference(zip, tree.path(), why)) << why;
   fs::create_directories(tree / top / "pad");
-  std::uint64_t x = 0x9E3779B97F4A7C15ull;
   for (int i = 0; i < files; ++i) {
-    std::string b(bytes, '\0');
-    for (char& c : b) {
-      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-      c = static_cast<char>(x);
-    }
+    const std::string b = randomBytes(bytes, static_cast<std::uint32_t>(i));
     FILE* f = std::fopen((tree / top / "pad" / (std::to_string(i) + ".bin")).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(b.data(), 1, b.size(), f);

@@ -130,20 +130,24 @@ TEST(Grading, OneGradingPerOpeningAndNoneWithoutATestId) {
   EXPECT_EQ(rowsOf(rig, "o_f2_i1"), 2u) << "the second opening is a second attempt";
 }
 
-// No reward movie to show: none in app storage, one that holds no movie, or the rewards
-// only on removable storage (the reward is read from app storage alone). The grade is
-// stored, one line says why, and the return still comes after 5000 ms.
+// No reward movie to show: none in app storage, one that holds no movie, one larger than a
+// movie may be (refused unread, as the player refuses it), or the rewards only on removable
+// storage (the reward is read from app storage alone). The grade is stored, one line says
+// why, and the return still comes after 5000 ms.
 TEST(Grading, MissingOrBrokenRewardStillStoresTheGradeAndReturns) {
   struct Case {
     const char* what;
     bool rewards;
     bool garbage;
+    bool oversized;
     bool removable;
     const char* line;
   } cases[] = {
-      {"no reward movies", false, false, false, "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
-      {"reward files that hold no movie", false, true, false, "LOG ERROR: movie"},
-      {"rewards on removable storage only", false, false, true, "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
+      {"no reward movies", false, false, false, false, "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
+      {"reward files that hold no movie", false, true, false, false, "LOG ERROR: movie"},
+      {"reward files larger than a movie may be", false, false, true, false,
+       "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
+      {"rewards on removable storage only", false, false, false, true, "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,10 +156,14 @@ TEST(Grading, MissingOrBrokenRewardStillStoresTheGradeAndReturns) {
     options.rewards = c.rewards;
     if (c.removable) options.settings.push_back({"removable_roots", card.path().string()});
     LessonRig rig(options);
-    if (c.garbage) {
+    if (c.garbage || c.oversized) {
       std::filesystem::create_directories(rig.storage / "norvik/zir04/tashvigh");
-      for (int n = 1; n <= Grading::kRewardMovies; ++n)
-        std::ofstream(rig.storage / ("norvik/zir04/tashvigh/t" + std::to_string(n) + ".kmv")) << "not a movie";
+      for (int n = 1; n <= Grading::kRewardMovies; ++n) {
+        const auto file = rig.storage / ("norvik/zir04/tashvigh/t" + std::to_string(n) + ".kmv");
+        std::ofstream(file) << "not a movie";
+        // A sparse file: its size alone is past the cap.
+        if (c.oversized) std::filesystem::resize_file(file, movie_limits::kMaxFileBytes + 1);
+      }
     }
     if (c.removable) {
       ZipInstallJob job(test::kSampleContent / "tashvigh.zip",

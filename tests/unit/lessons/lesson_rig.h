@@ -55,11 +55,7 @@ struct LessonRig {
   AppShell& app() { return *runner->app(); }
   Platform& platform() { return *runner->platform(); }
   std::string field(const std::string& name) { return app().field(name).value_or("<none>"); }
-  std::size_t logCount(const std::string& text) {
-    std::size_t n = 0;
-    for (const auto& l : platform().log.lines()) n += l.find(text) != std::string::npos;
-    return n;
-  }
+  std::size_t logCount(const std::string& text) { return platform().log.count(text); }
 };
 
 }  // namespace kh::test

@@ -74,11 +74,7 @@ void ReportTest::tap(const std::string& name) {
 
 void ReportTest::settle() { ASSERT_TRUE(platform->loop.settle(30000)) << "still busy"; }
 
-int ReportTest::logCount(const std::string& text) const {
-  int n = 0;
-  for (const auto& l : platform->log.lines()) n += l.find(text) != std::string::npos;
-  return n;
-}
+int ReportTest::logCount(const std::string& text) const { return static_cast<int>(platform->log.count(text)); }
 
 std::vector<std::string> ReportTest::storedReports() const {
   std::vector<std::string> bodies;

@@ -26,7 +26,7 @@ using kh::InstallResult;
 using kh::ZipFault;
 using kh::ZipInstallJob;
 using kh::test::TempDir;
-using kh::test::ZipSpec;
+using kh::test::ZipEntryInput;
 using kh::test::treeOf;
 
 namespace {
@@ -87,7 +87,7 @@ ArchiveCase refused(std::string name, std::function<void(const fs::path&, const 
   return c;
 }
 
-void zipOf(const fs::path& zip, const std::vector<ZipSpec>& entries) {
+void zipOf(const fs::path& zip, const std::vector<ZipEntryInput>& entries) {
   ASSERT_TRUE(kh::test::writeZip(zip, entries));
 }
 
@@ -97,10 +97,10 @@ ArchiveCase hostile(std::string name, std::vector<std::string> badNames) {
   c.name = std::move(name);
   const auto bad = badNames.size();
   c.build = [badNames](const fs::path& zip, const fs::path&) {
-    std::vector<ZipSpec> specs = {{"f1/", ""}};
-    for (const auto& n : badNames) specs.push_back({n, "escaped"});
-    specs.push_back({"f1/ok.kmv", "fine"});
-    zipOf(zip, specs);
+    std::vector<ZipEntryInput> entries = {{"f1/", ""}};
+    for (const auto& n : badNames) entries.push_back({n, "escaped"});
+    entries.push_back({"f1/ok.kmv", "fine"});
+    zipOf(zip, entries);
   };
   c.fault = ZipFault::none;
   c.skipped = bad;
@@ -135,10 +135,10 @@ std::vector<ArchiveCase> archiveCases() {
                    ZipFault::shorterThanDeclared));
   cases.push_back(refused("hundred_thousand_entries",
                    [](const fs::path& z, const fs::path&) {
-                     std::vector<ZipSpec> specs;
-                     specs.reserve(100000);
-                     for (int i = 0; i < 100000; ++i) specs.push_back({"f1/" + std::to_string(i), "x", true});
-                     zipOf(z, specs);
+                     std::vector<ZipEntryInput> entries;
+                     entries.reserve(100000);
+                     for (int i = 0; i < 100000; ++i) entries.push_back({"f1/" + std::to_string(i), "x", true});
+                     zipOf(z, entries);
                    },
                    ZipFault::tooManyEntries));
   cases.push_back(refused("more_than_the_total_cap",
@@ -389,10 +389,10 @@ TEST(ZipInstall, NeverReplacesTheArchiveItIsReading) {
 
 TEST(ZipInstall, RunsInSlicesOnAnyThreadWithTheSameResult) {
   TempDir dir("inst");
-  std::vector<ZipSpec> specs = {{"f4/", ""}};
+  std::vector<ZipEntryInput> entries = {{"f4/", ""}};
   for (int i = 0; i < 8; ++i)
-    specs.push_back({"f4/m" + std::to_string(i) + ".kmv", kh::test::randomBytes(130000, static_cast<std::uint32_t>(i))});
-  ASSERT_TRUE(kh::test::writeZip(dir / "f4.zip", specs));
+    entries.push_back({"f4/m" + std::to_string(i) + ".kmv", kh::test::randomBytes(130000, static_cast<std::uint32_t>(i))});
+  ASSERT_TRUE(kh::test::writeZip(dir / "f4.zip", entries));
 
   // Byte budget: about 64 KiB a step, so many steps, each bounded.
   ZipInstallJob sliced(dir / "f4.zip", dir / "a");
@@ -417,8 +417,8 @@ TEST(ZipInstall, RunsInSlicesOnAnyThreadWithTheSameResult) {
   EXPECT_EQ(treeOf(dir / "a"), treeOf(dir / "c"));
   for (int i = 0; i < 8; ++i) {
     const std::string n = "f4/m" + std::to_string(i) + ".kmv";
-    EXPECT_EQ(kh::test::readWhole(dir / "a" / n), specs[static_cast<std::size_t>(i) + 1].contents) << n;
-    EXPECT_EQ(kh::test::readWhole(dir / "c" / n), specs[static_cast<std::size_t>(i) + 1].contents) << n;
+    EXPECT_EQ(kh::test::readWhole(dir / "a" / n), entries[static_cast<std::size_t>(i) + 1].contents) << n;
+    EXPECT_EQ(kh::test::readWhole(dir / "c" / n), entries[static_cast<std::size_t>(i) + 1].contents) << n;
   }
 
   // A job dropped half way leaves nothing.

@@ -18,7 +18,7 @@ using kh::ZipFault;
 using kh::ZipLimits;
 using kh::ZipReader;
 using kh::test::TempDir;
-using kh::test::ZipSpec;
+using kh::test::ZipEntryInput;
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
   const std::string zeros(20u << 20, '\0');
   struct Case {
     const char* what;
-    std::vector<ZipSpec> entries;
+    std::vector<ZipEntryInput> entries;
     ZipLimits limits;
     ZipFault atOpen;     // none: opens
     ZipFault onEntry0;   // the refusal of the first entry when it opens
@@ -175,7 +175,7 @@ TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
   small.maxTotalBytes = 1u << 20;
   ZipLimits few;
   few.maxEntries = 3;
-  std::vector<ZipSpec> eightMiB;  // each under the floor, together far beyond the ratio
+  std::vector<ZipEntryInput> eightMiB;  // each under the floor, together far beyond the ratio
   for (int i = 0; i < 8; ++i) eightMiB.push_back({"z" + std::to_string(i), zeros.substr(0, 1u << 20)});
   const std::vector<Case> cases = {
       {"a bomb alone", {{"f1/bomb.kmv", zeros}}, {}, ZipFault::ratioTooHigh, ZipFault::none},
@@ -219,10 +219,10 @@ TEST(ZipReaderOpen, Zip64DirectoryIsReadBackWhenTheCapAllowsThatManyEntries) {
   // Over 65535 entries libzip writes the zip64 end records; the stored names are found
   // through them, a hidden NUL included.
   TempDir dir("zip");
-  std::vector<ZipSpec> specs;
-  for (int i = 0; i < 70000; ++i) specs.push_back({"f1/" + std::to_string(i), "x", true});
-  specs.push_back({"f1/lastXname", "x", true});
-  ASSERT_TRUE(kh::test::writeZip(dir / "big.zip", specs));
+  std::vector<ZipEntryInput> entries;
+  for (int i = 0; i < 70000; ++i) entries.push_back({"f1/" + std::to_string(i), "x", true});
+  entries.push_back({"f1/lastXname", "x", true});
+  ASSERT_TRUE(kh::test::writeZip(dir / "big.zip", entries));
   std::string bytes = kh::test::readWhole(dir / "big.zip");
   ASSERT_EQ(kh::test::patchNameByte(bytes, "f1/lastXname", 7, '\0'), 2);
   kh::test::writeWhole(dir / "big.zip", bytes);
@@ -367,10 +367,10 @@ TEST(ZipEntryNames, HostileNamesComeBackAsStoredAndAreRefusedByTheReader) {
   TempDir dir("zip");
   const std::vector<std::string> hostile = {"../evil", "/tmp/x", "sub\\..\\..\\x", "f1/../../y", "C:evil",
                                             "f1/aNb.kmv"};
-  std::vector<ZipSpec> specs;
-  for (const auto& n : hostile) specs.push_back({n, "bad"});
-  specs.push_back({"ok.kmv", "fine"});
-  ASSERT_TRUE(kh::test::writeZip(dir / "h.zip", specs));
+  std::vector<ZipEntryInput> entries;
+  for (const auto& n : hostile) entries.push_back({n, "bad"});
+  entries.push_back({"ok.kmv", "fine"});
+  ASSERT_TRUE(kh::test::writeZip(dir / "h.zip", entries));
   std::string bytes = kh::test::readWhole(dir / "h.zip");
   ASSERT_EQ(kh::test::patchNameByte(bytes, "f1/aNb.kmv", 4, '\0'), 2);
   kh::test::writeWhole(dir / "h.zip", bytes);

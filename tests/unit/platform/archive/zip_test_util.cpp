@@ -39,7 +39,7 @@ std::string unicodePathField(const std::string& stored, const std::string& unico
 
 }  // namespace
 
-bool writeZip(const std::filesystem::path& path, const std::vector<ZipSpec>& entries) {
+bool writeZip(const std::filesystem::path& path, const std::vector<ZipEntryInput>& entries) {
   int code = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (!za) {

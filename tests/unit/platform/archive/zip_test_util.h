@@ -14,7 +14,7 @@
 
 namespace kh::test {
 
-struct ZipSpec {
+struct ZipEntryInput {
   std::string name;      // a name ending in '/' becomes a folder entry
   std::string contents;  // ignored for folders
   bool store = false;    // stored instead of deflated
@@ -24,7 +24,7 @@ struct ZipSpec {
 };
 
 // Writes the entries in the given order; returns false with a test failure on error.
-bool writeZip(const std::filesystem::path& path, const std::vector<ZipSpec>& entries);
+bool writeZip(const std::filesystem::path& path, const std::vector<ZipEntryInput>& entries);
 
 std::string readWhole(const std::filesystem::path& path);
 void writeWhole(const std::filesystem::path& path, const std::string& bytes);

@@ -4,8 +4,6 @@
 // verdict stands in decodeMoviePng.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <libdeflate.h>
 
 #include <filesystem>
@@ -116,19 +114,8 @@ std::string paletteOf(int n) {
 
 // What SDL_image makes of a PNG, as ARGB8888; empty when it does not decode.
 std::vector<std::uint32_t> bySdlImage(const std::string& png) {
-  SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
-  SDL_Surface* s = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
-  if (!s) return {};
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(s);
-  std::vector<std::uint32_t> px;
-  for (int y = 0; argb && y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                            static_cast<std::ptrdiff_t>(y) * argb->pitch);
-    px.insert(px.end(), row, row + argb->w);
-  }
-  SDL_FreeSurface(argb);
-  return px;
+  int w = 0, h = 0;
+  return fuzz::pixelsBySdlImage(png, w, h);
 }
 
 // Fully clear pixels may keep any colour: only their alpha is compared.
