@@ -32,6 +32,7 @@
 #include "support/bench_figures.h"
 #include "support/dev_server.h"
 #include "support/temp_dir.h"
+#include "support/spawn_args.h"
 
 extern char** environ;
 
@@ -61,9 +62,7 @@ Launch launch(const kh::test::DevServer& server, const fs::path& storage) {
   }
   args.push_back("--set");
   args.push_back("ca_file=" + server.caFile());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(args);
   // Without a display the dummy video driver; sound is always the dummy driver, so a
   // machine without a sound server is not what is measured.
   // The test support's own choice of the dummy video driver (tests/support/sdl_test_env.cpp)
@@ -73,9 +72,7 @@ Launch launch(const kh::test::DevServer& server, const fs::path& storage) {
   if (!display) env.emplace_back("SDL_VIDEODRIVER=dummy");
   for (char** e = environ; *e; ++e)
     if (!display || std::string_view(*e) != "SDL_VIDEODRIVER=dummy") env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = kh::test::nullEnded(env);
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return r;

@@ -1,4 +1,5 @@
 #include "support/app_child.h"
+#include "support/spawn_args.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-extern char** environ;
 
 namespace kh::test {
 
@@ -34,15 +34,10 @@ AppChild::AppChild(Options o) {
   args.push_back("--set");
   args.push_back("ca_file=" + o.caFile);
   args.insert(args.end(), o.extraArgs.begin(), o.extraArgs.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(args);
 
-  std::vector<std::string> env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = kh::test::environmentAfter({"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+  std::vector<char*> envp = kh::test::nullEnded(env);
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;

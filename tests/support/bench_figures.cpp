@@ -1,4 +1,5 @@
 #include "support/bench_figures.h"
+#include "support/spawn_args.h"
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,9 +15,7 @@ namespace kh::test {
 
 ToolRun runTool(const std::vector<std::string>& args) {
   std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(copy);
   ToolRun r;
   pid_t pid = -1;
   const auto start = std::chrono::steady_clock::now();

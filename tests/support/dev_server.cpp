@@ -1,4 +1,5 @@
 #include "support/dev_server.h"
+#include "support/spawn_args.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -69,9 +70,7 @@ void DevServer::start(Options options) {
     args.push_back(options_.reportsFile);
   }
   args.insert(args.end(), options_.extraArgs.begin(), options_.extraArgs.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(args);
 
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {

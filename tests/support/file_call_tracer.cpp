@@ -1,4 +1,5 @@
 #include "support/file_call_tracer.h"
+#include "support/spawn_args.h"
 
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -20,7 +21,6 @@
 #include <set>
 #include <thread>
 
-extern char** environ;
 
 namespace kh::test {
 
@@ -217,14 +217,9 @@ bool FileCallTracer::run(const std::function<Verdict(const FileCall&)>& decide, 
   sock_fprog prog{static_cast<unsigned short>(filter.size()), filter.data()};
 
   std::vector<std::string> argvS = options_.argv;
-  std::vector<char*> argv;
-  for (auto& a : argvS) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envS = options_.extraEnv;
-  for (char** e = environ; *e; ++e) envS.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : envS) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(argvS);
+  std::vector<std::string> envS = kh::test::environmentAfter(options_.extraEnv);
+  std::vector<char*> envp = kh::test::nullEnded(envS);
 
   const int outFd = open(options_.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int errPipe[2];

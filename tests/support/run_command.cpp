@@ -1,4 +1,5 @@
 #include "support/run_command.h"
+#include "support/spawn_args.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,9 +15,7 @@ namespace kh::test {
 int runCommand(const std::vector<std::string>& args, const std::filesystem::path& out,
                const std::filesystem::path& err) {
   std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(copy);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

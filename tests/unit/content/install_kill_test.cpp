@@ -13,8 +13,8 @@
 #include "platform/archive/zip_install.h"
 #include "content_fixture.h"
 #include "support/target_command.h"
+#include "support/spawn_args.h"
 
-extern char** environ;
 
 namespace kh::test {
 namespace {
@@ -68,16 +68,12 @@ bool killChildAfter(const fs::path& archive, const fs::path& target, const std::
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&fa, out[0]);
-  std::vector<std::string> env = {"KH_UNPACK_ARCHIVE=" + archive.string(), "KH_UNPACK_TARGET=" + target.string(),
-                                  "KH_UNPACK_TOP=" + top, "KH_UNPACK_STEPS=" + std::to_string(steps)};
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env =
+      kh::test::environmentAfter({"KH_UNPACK_ARCHIVE=" + archive.string(), "KH_UNPACK_TARGET=" + target.string(),
+                                  "KH_UNPACK_TOP=" + top, "KH_UNPACK_STEPS=" + std::to_string(steps)});
+  std::vector<char*> envp = kh::test::nullEnded(env);
   std::vector<std::string> command = targetCommand({fs::read_symlink("/proc/self/exe").string()});
-  std::vector<char*> argv;
-  for (auto& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(command);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "store/sqlite_db.h"
+#include "support/spawn_args.h"
 
 extern char** environ;
 
@@ -70,9 +71,7 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
 int runStudio(const std::vector<std::string>& args) {
   std::vector<std::string> all{KAHKESHAN_STUDIO_BIN};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = kh::test::nullEnded(all);
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
