@@ -17,8 +17,8 @@
 #include "lessons/grading.h"
 #include "lessons/lesson_screens.h"
 #include "lessons/player.h"
-#include "platform/platform.h"
 #include "platform/base/shell_calls.h"
+#include "platform/platform.h"
 #include "report/report_card.h"
 #include "store/score_store.h"
 

@@ -13,8 +13,8 @@
 
 #include "app/startup.h"
 #include "platform/base/field_source.h"
-#include "platform/platform.h"
 #include "platform/base/shell_calls.h"
+#include "platform/platform.h"
 #include "report/report_card.h"
 #include "store/score_store.h"
 
@@ -23,12 +23,12 @@ namespace kh {
 class MainMenu : public FieldSource {
  public:
   struct Content {
-    std::function<bool()> ready;       // both start-up packages are unpacked
-    std::function<void()> entryStep;   // the start-up-package step of every entry
+    std::function<bool()> ready;      // both start-up packages are unpacked
+    std::function<void()> entryStep;  // the start-up-package step of every entry
   };
 
-  static constexpr double kEasing = 0.2;          // of the remaining distance per frame tick
-  static constexpr double kTapTolerance = 10;     // a release this far to the side is no tap
+  static constexpr double kEasing = 0.2;       // of the remaining distance per frame tick
+  static constexpr double kTapTolerance = 10;  // a release this far to the side is no tap
   static constexpr int kPlanets = 8;
 
   MainMenu(Platform& platform, ShellCalls& shell, ScoreStore& store, Startup& startup, ReportCard& report,

@@ -49,7 +49,7 @@ class Startup : public FieldSource {
   bool fileCreated_ = false;  // `file`: the object through which storage access is asked
   std::shared_ptr<PictureLoader> bgLoader_;
   std::shared_ptr<const Image> fetchedPicture_;  // the banner fetched in this run, as its check decoded it
-  std::string bannerSource_;  // which copy position 2 loads: "storage:..." or "appdir:..."
+  std::string bannerSource_;                     // which copy position 2 loads: "storage:..." or "appdir:..."
   std::shared_ptr<Control> background_;
   std::shared_ptr<Control> loader_txt_;
   std::shared_ptr<Control> loadprogress_;

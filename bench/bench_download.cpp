@@ -29,7 +29,6 @@
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
 
-
 namespace {
 
 using kh::test::median;
@@ -82,7 +81,8 @@ Result downloadOurs(const std::string& url, const std::string& ca, const fs::pat
   auto lastFrame = std::chrono::steady_clock::now();
   loop.setFrameHandler([&] {
     auto now = std::chrono::steady_clock::now();
-    r.longestFrameGapMs = std::max(r.longestFrameGapMs, std::chrono::duration<double, std::milli>(now - lastFrame).count());
+    r.longestFrameGapMs =
+        std::max(r.longestFrameGapMs, std::chrono::duration<double, std::milli>(now - lastFrame).count());
     lastFrame = now;
   });
   auto start = std::chrono::steady_clock::now();
@@ -110,8 +110,8 @@ Result downloadCurlTool(const std::string& url, const std::string& ca, const fs:
                         double* flushedSeconds = nullptr, long* peakKiB = nullptr) {
   Result r;
   auto start = std::chrono::steady_clock::now();
-  kh::test::ToolRun run = kh::test::runTool({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*",
-                                             "--cacert", ca, "-o", target.string(), url});
+  kh::test::ToolRun run = kh::test::runTool(
+      {"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "--cacert", ca, "-o", target.string(), url});
   r.seconds = run.seconds;
   r.ok = run.ok;
   if (peakKiB) *peakKiB = std::max(*peakKiB, run.peakKiB);
@@ -200,21 +200,24 @@ int main(int argc, char** argv) {
               static_cast<double>(sizeMiB) / mt);
   std::printf("throughput ratio ours/(curl + fsync): %.2fx (goal >= 1.0x) %s\n", ratio, ratio >= 1.0 ? "PASS" : "FAIL");
   std::printf("throughput ratio ours/curl without fsync: %.2fx\n", bareRatio);
-  std::printf("longest gap between frame ticks during our downloads: %.1f ms (a frame is %.1f ms)\n",
-              longestFrameGapMs, 1000.0 / 30);
-  std::printf("idle RSS %ld KiB; peak growth during our download %ld KiB = %.1f MiB (goal < 16 MiB) %s%s\n",
-              idleRss, peakGrowth, static_cast<double>(peakGrowth) / 1024.0,
-              peakGrowth < 16 * 1024 ? "PASS" : "FAIL", peakReset ? "" : " (peak could not be reset)");
+  std::printf("longest gap between frame ticks during our downloads: %.1f ms (a frame is %.1f ms)\n", longestFrameGapMs,
+              1000.0 / 30);
+  std::printf("idle RSS %ld KiB; peak growth during our download %ld KiB = %.1f MiB (goal < 16 MiB) %s%s\n", idleRss,
+              peakGrowth, static_cast<double>(peakGrowth) / 1024.0, peakGrowth < 16 * 1024 ? "PASS" : "FAIL",
+              peakReset ? "" : " (peak could not be reset)");
   std::printf("first download of the process: RSS before %ld KiB, peak growth %ld KiB = %.1f MiB %s%s\n", coldRss,
               coldGrowth, static_cast<double>(coldGrowth) / 1024.0, coldGrowth < 16 * 1024 ? "PASS" : "FAIL",
               coldReset ? "" : " (peak could not be reset)");
   using kh::test::fixed;
   const double mib = static_cast<double>(sizeMiB);
   kh::test::printFigure("download " + std::to_string(sizeMiB) + " MiB to the device",
-                        fixed(mib / mo, 0) + " MiB/s, peak +" + fixed(static_cast<double>(std::max(peakGrowth, coldGrowth)) / 1024, 1) + " MiB",
-                        "curl + fsync " + fixed(mib / mf, 0) + " MiB/s, peak " + fixed(static_cast<double>(curlPeakKiB) / 1024, 1) + " MiB",
+                        fixed(mib / mo, 0) + " MiB/s, peak +" +
+                            fixed(static_cast<double>(std::max(peakGrowth, coldGrowth)) / 1024, 1) + " MiB",
+                        "curl + fsync " + fixed(mib / mf, 0) + " MiB/s, peak " +
+                            fixed(static_cast<double>(curlPeakKiB) / 1024, 1) + " MiB",
                         fixed(ratio, 2) + "x", ">= 1.0x", ratio >= 1.0);
   kh::test::printFigure("download, against curl without its fsync", fixed(mib / mo, 0) + " MiB/s",
-                        "curl " + fixed(mib / mt, 0) + " MiB/s", fixed(bareRatio, 2) + "x", "(not a goal: curl leaves the file unflushed)", true);
+                        "curl " + fixed(mib / mt, 0) + " MiB/s", fixed(bareRatio, 2) + "x",
+                        "(not a goal: curl leaves the file unflushed)", true);
   return 0;
 }

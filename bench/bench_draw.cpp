@@ -19,8 +19,8 @@
 #include "frontend/window.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_log.h"
-#include "platform/loop/event_loop.h"
 #include "platform/display/screen_document.h"
+#include "platform/loop/event_loop.h"
 #include "platform/media/system.h"
 #include "support/bench_figures.h"
 

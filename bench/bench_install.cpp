@@ -34,7 +34,6 @@
 #include "support/process_memory.h"
 #include "support/temp_dir.h"
 
-
 namespace {
 
 using kh::test::median;
@@ -87,8 +86,8 @@ struct Ours {
   bool ok = false;
   double seconds = 0;
   long peakGrowthKiB = 0;
-  double longestFrameMs = 0;         // over the whole install
-  double longestUnpackFrameMs = 0;   // while the package is unpacked
+  double longestFrameMs = 0;        // over the whole install
+  double longestUnpackFrameMs = 0;  // while the package is unpacked
   int frames = 0;
 };
 
@@ -154,8 +153,9 @@ double installTools(const kh::test::DevServer& server, const fs::path& dir, bool
   fs::create_directories(dir / "olum");
   const auto start = Clock::now();
   const std::string zip = (dir / "olum" / "f1.zip").string();
-  kh::test::ToolRun curl = kh::test::runTool({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "--cacert",
-                                              server.caFile(), "-o", zip, server.url("/korvane/zir04/olum/f1.zip")});
+  kh::test::ToolRun curl =
+      kh::test::runTool({"curl", "--silent", "--show-error", "--fail", "--noproxy", "*", "--cacert", server.caFile(),
+                         "-o", zip, server.url("/korvane/zir04/olum/f1.zip")});
   kh::test::ToolRun unzip;
   if (curl.ok) unzip = kh::test::runTool({"unzip", "-o", "-q", zip, "-d", (dir / "olum").string()});
   ok = curl.ok && unzip.ok;
@@ -211,10 +211,11 @@ bool benchSize(long sizeMiB, int rounds) {
     peak = std::max(peak, o.peakGrowthKiB);
     longestFrame = std::max(longestFrame, o.longestFrameMs);
     longestUnpack = std::max(longestUnpack, o.longestUnpackFrameMs);
-    std::printf("  round %d: ours %.3f s (%d frames, longest %.1f ms, %.1f ms while unpacking, peak +%.1f MiB), "
-                "curl+unzip %.3f s\n",
-                i + 1, o.seconds, o.frames, o.longestFrameMs, o.longestUnpackFrameMs,
-                static_cast<double>(o.peakGrowthKiB) / 1024.0, t);
+    std::printf(
+        "  round %d: ours %.3f s (%d frames, longest %.1f ms, %.1f ms while unpacking, peak +%.1f MiB), "
+        "curl+unzip %.3f s\n",
+        i + 1, o.seconds, o.frames, o.longestFrameMs, o.longestUnpackFrameMs,
+        static_cast<double>(o.peakGrowthKiB) / 1024.0, t);
     fs::remove_all(a);
     fs::remove_all(b);
   }
@@ -235,12 +236,13 @@ bool benchSize(long sizeMiB, int rounds) {
               std::max(0.0, longestUnpack - period), longestUnpack - period <= 16 ? "PASS" : "FAIL");
   using kh::test::fixed;
   const std::string label = std::to_string(sizeMiB) + " MiB";
-  kh::test::printFigure("install " + label + " (download + unpack)",
-                        fixed(mo, 3) + " s, peak +" + fixed(static_cast<double>(peak) / 1024, 1) + " MiB",
-                        "curl then unzip " + fixed(mt, 3) + " s, peak " + fixed(static_cast<double>(toolPeak) / 1024, 1) + " MiB",
-                        fixed(ratio, 2) + "x", "<= " + fixed(goal, 1) + "x", ratio <= goal);
-  kh::test::printFigure("install " + label + ": memory above idle", fixed(static_cast<double>(peak) / 1024, 1) + " MiB", "-",
-                        "-", "< 16 MiB", peak < 16 * 1024);
+  kh::test::printFigure(
+      "install " + label + " (download + unpack)",
+      fixed(mo, 3) + " s, peak +" + fixed(static_cast<double>(peak) / 1024, 1) + " MiB",
+      "curl then unzip " + fixed(mt, 3) + " s, peak " + fixed(static_cast<double>(toolPeak) / 1024, 1) + " MiB",
+      fixed(ratio, 2) + "x", "<= " + fixed(goal, 1) + "x", ratio <= goal);
+  kh::test::printFigure("install " + label + ": memory above idle", fixed(static_cast<double>(peak) / 1024, 1) + " MiB",
+                        "-", "-", "< 16 MiB", peak < 16 * 1024);
   kh::test::printFigure("install " + label + ": latest frame beyond its period (60 fps)",
                         fixed(std::max(0.0, longestFrame - period), 1) + " ms", "-", "-", "<= 16 ms",
                         longestFrame - period <= 16);

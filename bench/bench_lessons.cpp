@@ -64,7 +64,8 @@ Largest largestItemMovie(const std::string& ext) {
   Largest best;
   for (const kh::Lesson& l : kh::lessons()) {
     kh::ZipError error;
-    auto reader = kh::ZipReader::open((kContent.parent_path().parent_path() / l.urlPath(ext).substr(1)).string(), error);
+    auto reader =
+        kh::ZipReader::open((kContent.parent_path().parent_path() / l.urlPath(ext).substr(1)).string(), error);
     if (!reader) continue;
     for (const auto& e : reader->entries()) {
       const std::string file = fs::path(e.name).filename().string();
@@ -184,7 +185,8 @@ int main(int argc, char** argv) {
     off.draw(p.stage);
     s.draw = msSince(t);
     kh::MovieLoader* movie = a.app().player().movie();
-    if (!movie || !movie->loaded() || movie->currentFrame() != 1) App::fail("the movie did not open on its first frame");
+    if (!movie || !movie->loaded() || movie->currentFrame() != 1)
+      App::fail("the movie did not open on its first frame");
     a.app().gotobacksatage("loader");
     return s;
   };
@@ -199,15 +201,17 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) taps.push_back(tap(*largest.item).total());
 
   std::printf("pinned to cpu %d: %s\n", sched_getcpu(), pinned ? "yes" : "no");
-  std::printf("1. entering %s (%zu items and badges): median %.3f ms of %d (its set-up %.3f ms)   goal < 3 ms\n"
-              "   the first lesson page of the run (p6_1: art and texts drawn the first time) %.2f ms (set-up %.2f),\n"
-              "   %s the first time after it (its texts new) %.2f ms (set-up %.2f)\n",
-              page.c_str(), controls, median(entries), rounds, median(setups), cold.total(), cold.setup, page.c_str(),
-              newPage.total(), newPage.setup);
-  std::printf("2. tap on %s (%.0f KB movie) to its first frame: median %.3f ms of %d   goal < 16 ms\n"
-              "   the first movie of the run %.2f ms (tap %.2f, load %.2f, first frame %.2f),\n"
-              "   %s the first time after it %.2f ms (first frame %.2f)\n",
-              largest.item->name.c_str(), static_cast<double>(largest.size) / 1024, median(taps), rounds, first.total(),
-              first.tap, first.load, first.draw, other ? other->name.c_str() : "-", second.total(), second.draw);
+  std::printf(
+      "1. entering %s (%zu items and badges): median %.3f ms of %d (its set-up %.3f ms)   goal < 3 ms\n"
+      "   the first lesson page of the run (p6_1: art and texts drawn the first time) %.2f ms (set-up %.2f),\n"
+      "   %s the first time after it (its texts new) %.2f ms (set-up %.2f)\n",
+      page.c_str(), controls, median(entries), rounds, median(setups), cold.total(), cold.setup, page.c_str(),
+      newPage.total(), newPage.setup);
+  std::printf(
+      "2. tap on %s (%.0f KB movie) to its first frame: median %.3f ms of %d   goal < 16 ms\n"
+      "   the first movie of the run %.2f ms (tap %.2f, load %.2f, first frame %.2f),\n"
+      "   %s the first time after it %.2f ms (first frame %.2f)\n",
+      largest.item->name.c_str(), static_cast<double>(largest.size) / 1024, median(taps), rounds, first.total(),
+      first.tap, first.load, first.draw, other ? other->name.c_str() : "-", second.total(), second.draw);
   return 0;
 }

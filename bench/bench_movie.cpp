@@ -30,12 +30,12 @@
 #include "frontend/renderer.h"
 #include "platform/base/debug_log.h"
 #include "platform/display/display.h"
+#include "platform/display/screen_document.h"
 #include "platform/loop/event_loop.h"
+#include "platform/media/sound.h"
 #include "platform/movie/movie_loader.h"
 #include "platform/movie/movie_picture.h"
 #include "platform/movie/movie_writer.h"
-#include "platform/display/screen_document.h"
-#include "platform/media/sound.h"
 #include "support/bench_figures.h"
 
 namespace {
@@ -59,7 +59,8 @@ std::string wavOfSize(std::size_t samples, std::uint32_t seed) {
   put32(static_cast<std::uint32_t>(samples));
   for (std::size_t i = 0; i < samples; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    w += static_cast<char>(128 + static_cast<int>(60 * std::sin(static_cast<double>(i) * 0.05)) + static_cast<int>((seed >> 28) & 3));
+    w += static_cast<char>(128 + static_cast<int>(60 * std::sin(static_cast<double>(i) * 0.05)) +
+                           static_cast<int>((seed >> 28) & 3));
   }
   return w;
 }
@@ -73,7 +74,8 @@ std::string picturePng(int size, int k) {
       double d = std::hypot(x - size / 2.0, y - size / 2.0);
       auto a = static_cast<std::uint32_t>(std::clamp(255.0 * (size / 2.0 - d) / 4.0, 0.0, 255.0));
       img.pixels[static_cast<std::size_t>(y * size + x)] =
-          (a << 24) | (static_cast<std::uint32_t>((x * 3 + k * 40) & 0xff) << 16) | (static_cast<std::uint32_t>((y * 2 + k * 17) & 0xff) << 8) | 0x60;
+          (a << 24) | (static_cast<std::uint32_t>((x * 3 + k * 40) & 0xff) << 16) |
+          (static_cast<std::uint32_t>((y * 2 + k * 17) & 0xff) << 8) | 0x60;
     }
   return kh::encodePng(img);
 }
@@ -119,7 +121,8 @@ kh::MovieData bigMovie(int layers, bool withMedia, int minSize = 10, int sizeRan
         float rr = i % 2 ? size * 0.45f : size, t = 3.14159f * static_cast<float>(i) / 5;
         s.points.push_back({rr * std::cos(t), rr * std::sin(t)});
       }
-      for (std::uint16_t i = 1; i + 1 < 10; ++i) s.triangles.insert(s.triangles.end(), {0, i, static_cast<std::uint16_t>(i + 1)});
+      for (std::uint16_t i = 1; i + 1 < 10; ++i)
+        s.triangles.insert(s.triangles.end(), {0, i, static_cast<std::uint16_t>(i + 1)});
     }
     if (kind == 3) {
       s.kind = kh::MovieShapeKind::Picture;
@@ -268,8 +271,9 @@ int main(int argc, char** argv) {
   Frame empty = measure(4, 12, "bench_movie_empty.png", 0);
 
   std::printf("pinned to one core: %s\n", pinned ? "yes" : "no");
-  std::printf("load 5 MB movie (%.2f MB, parse + pictures + first frame): median %.2f ms, best %.2f ms (goal < 10 ms)\n",
-              static_cast<double>(big.size()) / 1e6, median(loads), *std::min_element(loads.begin(), loads.end()));
+  std::printf(
+      "load 5 MB movie (%.2f MB, parse + pictures + first frame): median %.2f ms, best %.2f ms (goal < 10 ms)\n",
+      static_cast<double>(big.size()) / 1e6, median(loads), *std::min_element(loads.begin(), loads.end()));
   std::printf("  of which decoding its 16 pictures of 128x128: median %.2f ms\n", median(decodes));
   std::printf("frame advance, 500 layers (%.0f shown): %.4f ms per frame (goal < 1 ms)\n", small.shown, small.tick);
   std::printf("draw that frame offscreen 1024x768, small objects: median %.2f ms, best %.2f ms (goal < 4 ms)\n",
@@ -278,9 +282,10 @@ int main(int argc, char** argv) {
               large.drawBest);
   std::printf("draw a frame with no layers (clear, background, present): median %.2f ms\n", empty.draw);
   using kh::test::fixed;
-  const std::string cores = std::string(pinned ? "on 1 core" : "unpinned") + " of " + std::to_string(std::thread::hardware_concurrency());
-  kh::test::printFigure("movie load, 5 MB (parse, pictures, first frame)", fixed(median(loads), 2) + " ms " + cores, "-",
-                        "-", "< 10 ms", median(loads) < 10);
+  const std::string cores =
+      std::string(pinned ? "on 1 core" : "unpinned") + " of " + std::to_string(std::thread::hardware_concurrency());
+  kh::test::printFigure("movie load, 5 MB (parse, pictures, first frame)", fixed(median(loads), 2) + " ms " + cores,
+                        "-", "-", "< 10 ms", median(loads) < 10);
   kh::test::printFigure("movie frame of 500 objects: advance + draw 1024x768",
                         fixed(small.tick + small.draw, 2) + " ms " + cores, "-", "-", "< 5 ms",
                         small.tick + small.draw < 5);

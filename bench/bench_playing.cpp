@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
               playing.percent, static_cast<double>(playing.rssKiB) / 1024, stillPlaying ? "" : " (it ended early)");
   using kh::test::fixed;
   const std::string cores = " (" + std::to_string(std::thread::hardware_concurrency()) + " cores)";
-  kh::test::printFigure("windowed app while a movie plays", fixed(playing.percent, 1) + "% of a core, " +
+  kh::test::printFigure("windowed app while a movie plays",
+                        fixed(playing.percent, 1) + "% of a core, " +
                             fixed(static_cast<double>(playing.rssKiB) / 1024, 0) + " MiB resident" + cores,
                         "-", "-", "< 15% of a core", playing.percent < 15);
   return 0;

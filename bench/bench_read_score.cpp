@@ -5,18 +5,18 @@
 // The last lines are figures for bench/compare.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/base/debug_log.h"
-#include "support/bench_figures.h"
 #include "store/score_queries.h"
 #include "store/score_store.h"
 #include "store/sqlite_db.h"
+#include "support/bench_figures.h"
 
 namespace {
 
@@ -83,8 +83,7 @@ void BM_readScore(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(state.range(0));
   state.counters["ns_per_row"] = benchmark::Counter(
-      static_cast<double>(state.range(0)),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_readScore)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
@@ -169,8 +168,8 @@ int main(int argc, char** argv) {
     const double landed = shellSeconds(db, kh::kLatestScoresSql, repeats) * 1000;
     const double maxRowid = shellSeconds(db, kMaxRowidSql, rows > 100'000 ? 6 : 101) * 1000;
     const std::string tool = landed < 0 ? "sqlite3 shell missing"
-                                        : "sqlite3 shell: this statement " + fixed(landed, 2) + " ms, max(rowid) form " +
-                                              fixed(maxRowid, 2) + " ms";
+                                        : "sqlite3 shell: this statement " + fixed(landed, 2) +
+                                              " ms, max(rowid) form " + fixed(maxRowid, 2) + " ms";
     const std::string label = rows >= 1'000'000 ? "10^6" : "10^4";
     kh::test::printFigure("readScore at " + label + " rows", fixed(ours, 2) + " ms", tool,
                           landed > 0 ? fixed(ours / landed, 2) + "x" : "-", "<= 3 ms", ours <= 3.0);

@@ -31,8 +31,8 @@
 #include "platform/base/settings.h"
 #include "support/bench_figures.h"
 #include "support/dev_server.h"
-#include "support/temp_dir.h"
 #include "support/spawn_args.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -149,10 +149,11 @@ int main(int argc, char** argv) {
     total.push_back(l.opens[2]);
   }
   const double overhead = median(total) - introMs;
-  std::printf("%s, %d runs (medians): launch to the banner step %.1f ms; the banner step %.1f ms; position 2 to "
-              "the main menu %.1f ms (the intro's ticks %.1f ms)\n",
-              std::getenv("DISPLAY") ? "in a window on the display" : "SDL's dummy video driver", runs,
-              median(toBanner), median(banner), median(intro), introMs);
+  std::printf(
+      "%s, %d runs (medians): launch to the banner step %.1f ms; the banner step %.1f ms; position 2 to "
+      "the main menu %.1f ms (the intro's ticks %.1f ms)\n",
+      std::getenv("DISPLAY") ? "in a window on the display" : "SDL's dummy video driver", runs, median(toBanner),
+      median(banner), median(intro), introMs);
   std::printf("to the main menu %.1f ms, overhead beyond the intro %.1f ms (goal < 100 ms) %s\n", median(total),
               overhead, overhead < 100 ? "PASS" : "FAIL");
   kh::test::printFigure("start-up to the main menu, less the intro's ticks",

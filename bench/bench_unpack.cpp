@@ -27,7 +27,6 @@
 #include "support/sample_bytes.h"
 #include "support/temp_dir.h"
 
-
 namespace {
 
 using kh::test::median;
@@ -37,8 +36,8 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 std::string textBytes(std::size_t n, std::uint64_t seed) {
-  static const char* words[] = {"frame", "shape", "tween", "sound", "label", "stop", "play", "goto",
-                                "picture", "layer", "matrix", "alpha", "\n", "{", "}", "\"x\":", "12.5,"};
+  static const char* words[] = {"frame", "shape",  "tween", "sound", "label", "stop", "play",   "goto", "picture",
+                                "layer", "matrix", "alpha", "\n",    "{",     "}",    "\"x\":", "12.5,"};
   std::string s;
   s.reserve(n);
   std::uint64_t x = seed * 2654435761u + 1;
@@ -59,9 +58,18 @@ bool writePackage(const fs::path& zip, long sizeMiB, std::uint64_t& unpacked) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < files; ++i) {
     switch (i % 3) {
-      case 0: bodies.push_back(kh::test::randomBytes(each, static_cast<std::uint32_t>(i))); names.push_back("f9/m" + std::to_string(i) + ".kmv"); break;
-      case 1: bodies.push_back(kh::test::toneBytes(each)); names.push_back("f9/snd/s" + std::to_string(i) + ".wav"); break;
-      default: bodies.push_back(textBytes(each, i)); names.push_back("f9/src/t" + std::to_string(i) + ".json"); break;
+      case 0:
+        bodies.push_back(kh::test::randomBytes(each, static_cast<std::uint32_t>(i)));
+        names.push_back("f9/m" + std::to_string(i) + ".kmv");
+        break;
+      case 1:
+        bodies.push_back(kh::test::toneBytes(each));
+        names.push_back("f9/snd/s" + std::to_string(i) + ".wav");
+        break;
+      default:
+        bodies.push_back(textBytes(each, i));
+        names.push_back("f9/src/t" + std::to_string(i) + ".json");
+        break;
     }
   }
   int code = 0;
@@ -207,10 +215,11 @@ int main(int argc, char** argv) {
                 sliced.longestStep * 1000.0);
     using kh::test::fixed;
     const long ourPeak = std::max(peakGrowth, coldGrowth);
-    kh::test::printFigure("unpack " + std::to_string(sizeMiB) + " MiB",
-                          fixed(mo, 3) + " s, peak +" + fixed(static_cast<double>(ourPeak) / 1024, 1) + " MiB",
-                          "unzip " + fixed(mt, 3) + " s, peak " + fixed(static_cast<double>(toolPeak) / 1024, 1) + " MiB",
-                          fixed(ratio, 2) + "x", "< 1.0x, memory < 16 MiB", ratio < 1.0 && ourPeak < 16 * 1024);
+    kh::test::printFigure(
+        "unpack " + std::to_string(sizeMiB) + " MiB",
+        fixed(mo, 3) + " s, peak +" + fixed(static_cast<double>(ourPeak) / 1024, 1) + " MiB",
+        "unzip " + fixed(mt, 3) + " s, peak " + fixed(static_cast<double>(toolPeak) / 1024, 1) + " MiB",
+        fixed(ratio, 2) + "x", "< 1.0x, memory < 16 MiB", ratio < 1.0 && ourPeak < 16 * 1024);
     fs::remove(zip);
   }
   return allPass ? 0 : 1;

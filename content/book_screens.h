@@ -14,8 +14,8 @@
 #include "content/content_root.h"
 #include "content/lesson_rows.h"
 #include "platform/base/field_source.h"
-#include "platform/platform.h"
 #include "platform/base/shell_calls.h"
+#include "platform/platform.h"
 
 namespace kh {
 

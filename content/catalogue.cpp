@@ -38,9 +38,7 @@ LessonKind kindOf(const Book& book, int n) {
   return LessonKind::LessonFolder;
 }
 
-int lessonIdOf(const Book& book, int n) {
-  return std::stoi("4" + std::to_string(book.digit) + std::to_string(n));
-}
+int lessonIdOf(const Book& book, int n) { return std::stoi("4" + std::to_string(book.digit) + std::to_string(n)); }
 
 std::vector<Lesson> makeLessons(const std::vector<Book>& books) {
   std::vector<Lesson> out;
@@ -53,15 +51,24 @@ std::vector<Lesson> makeLessons(const std::vector<Book>& books) {
 
 std::string_view bookTitle(const Book& b) {
   switch (b.planet) {
-    case 1: return "قرآن";
-    case 2: return "فارسی";
-    case 3: return "شعر";
-    case 4: return "دیکته";
-    case 5: return "علوم";
-    case 6: return "ریاضی";
-    case 7: return "مطالعات اجتماعی";
-    case 8: return "داستان انگلیسی";
-    default: return b.folder;
+    case 1:
+      return "قرآن";
+    case 2:
+      return "فارسی";
+    case 3:
+      return "شعر";
+    case 4:
+      return "دیکته";
+    case 5:
+      return "علوم";
+    case 6:
+      return "ریاضی";
+    case 7:
+      return "مطالعات اجتماعی";
+    case 8:
+      return "داستان انگلیسی";
+    default:
+      return b.folder;
   }
 }
 

@@ -17,16 +17,16 @@ enum class LessonKind {
 };
 
 struct Book {
-  int planet;                    // position on the main-menu carousel, 1..8
-  std::string_view code;         // prefix of id fields and row operations: "o", "mo", ...
-  int digit;                     // second digit of every lesson id of the book
-  std::string_view folder;       // case-sensitive folder on the server and on disk
-  std::string_view itemPrefix;   // prefix of lesson tiles and item names: "o", "ej", ...
+  int planet;                       // position on the main-menu carousel, 1..8
+  std::string_view code;            // prefix of id fields and row operations: "o", "mo", ...
+  int digit;                        // second digit of every lesson id of the book
+  std::string_view folder;          // case-sensitive folder on the server and on disk
+  std::string_view itemPrefix;      // prefix of lesson tiles and item names: "o", "ej", ...
   std::string_view downloadPrefix;  // prefix of download handlers: "f" for farsi, ...
   std::vector<int> lessonNumbers;   // in order; gaps (8, 9, 14) name no lesson
 
-  std::string screenLabel() const;   // "PLANET<planet>"
-  std::string idListName() const;    // "<code>_id", e.g. "o_id"
+  std::string screenLabel() const;  // "PLANET<planet>"
+  std::string idListName() const;   // "<code>_id", e.g. "o_id"
   // A per-book operation: "<code>_<operation>" ("o_load", "qu_dl_switch", "gh_checkFile").
   std::string operationName(std::string_view operation) const;
 };
@@ -44,18 +44,18 @@ struct Lesson {
   // single-movie and poem lessons.
   std::string lessonFolderName() const;
   std::string packageFileName(const std::string& movieExt) const;  // "f1.zip", "sh_f10_a1.kmv.zip"
-  std::string packageFolder() const;  // "olum", "qoran", "olum/sher"
-  std::string urlPath(const std::string& movieExt) const;  // "/korvane/zir04/<folder>/<file>"
+  std::string packageFolder() const;                               // "olum", "qoran", "olum/sher"
+  std::string urlPath(const std::string& movieExt) const;          // "/korvane/zir04/<folder>/<file>"
   // Relative to the content root: where the zip lies while it is unpacked.
   std::string zipPath(const std::string& movieExt) const;
   // Relative to the content root: exists exactly when the lesson is on the device.
   std::string presencePath(const std::string& movieExt) const;
   std::optional<std::string> screenLabel() const;  // "p5_1"; none for poems
-  std::string tileName() const;            // "o_f1", "vozu", "sh_olum2", "ns_f14"
-  std::string tapHandlerName() const;      // tile + "_Clicked"
-  std::string downloadHandlerName() const; // "o_f1_download", "f_f14_download", ...
-  std::string downloadButtonName() const;  // "dl_<id>"
-  std::string progressControlName() const; // "prog_<id>"
+  std::string tileName() const;                    // "o_f1", "vozu", "sh_olum2", "ns_f14"
+  std::string tapHandlerName() const;              // tile + "_Clicked"
+  std::string downloadHandlerName() const;         // "o_f1_download", "f_f14_download", ...
+  std::string downloadButtonName() const;          // "dl_<id>"
+  std::string progressControlName() const;         // "prog_<id>"
   // The one top-level item the package puts into its package folder: the lesson folder
   // ("f2", "vozu") or the movie file ("sh_f10_a1.kmv"). Its path is the presence path.
   std::string packageTopLevel(const std::string& movieExt) const;
@@ -63,7 +63,7 @@ struct Lesson {
 
 // The two start-up packages, unpacked straight into the content root.
 struct StartupPackage {
-  std::string_view folder;  // "tashvigh", "tizer": the top folder the package must hold
+  std::string_view folder;          // "tashvigh", "tizer": the top folder the package must hold
   std::string zipFileName() const;  // "tashvigh.zip"
   std::string urlPath() const;      // "/korvane/zir04/tashvigh.zip"
 };

@@ -16,8 +16,8 @@
 #include "content/message_box.h"
 #include "content/startup_packages.h"
 #include "platform/base/field_source.h"
-#include "platform/platform.h"
 #include "platform/base/shell_calls.h"
+#include "platform/platform.h"
 
 namespace kh {
 

@@ -32,7 +32,8 @@ InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomi
     if (ec) {
       std::error_code rm;
       fs::remove(job.download, rm);
-      out.result.error = {ZipFault::moveFailed, "cannot move the download to " + job.zip.string() + ": " + ec.message()};
+      out.result.error = {ZipFault::moveFailed,
+                          "cannot move the download to " + job.zip.string() + ": " + ec.message()};
       return out;
     }
   }

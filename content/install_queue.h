@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/loop/worker.h"
 #include "platform/archive/zip_install.h"
+#include "platform/loop/worker.h"
 
 namespace kh {
 

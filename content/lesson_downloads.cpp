@@ -37,7 +37,8 @@ void LessonDownloads::startDownload(const std::string& url, int book_id, const s
   // A lesson of the catalogue must bring its presence path; otherwise the row would look
   // Present with nothing behind it.
   const std::string& ext = p_.settings.movie_ext;
-  if (const Lesson* l = findLesson(book_id); l && l->packageFolder() == folder && l->packageFileName(ext) == zipFileName)
+  if (const Lesson* l = findLesson(book_id);
+      l && l->packageFolder() == folder && l->packageFileName(ext) == zipFileName)
     d.topLevel = l->packageTopLevel(ext);
   // Nothing on the screen changes while the probe runs (the row looks Missing).
   d.probe = p_.net.probe(p_.settings.content_server + "/",

@@ -33,8 +33,7 @@ class LessonDownloads {
 
   // `book_id` carries the lesson id; `folder` is the package folder below the content
   // root ("olum", "olum/sher"), `zipFileName` the package file name ("f1.zip").
-  void startDownload(const std::string& url, int book_id, const std::string& folder,
-                     const std::string& zipFileName);
+  void startDownload(const std::string& url, int book_id, const std::string& folder, const std::string& zipFileName);
   // The lesson's download handler: startDownload with the catalogue's values.
   void downloadLesson(const Lesson& lesson);
 

@@ -147,9 +147,8 @@ void StartupPackages::install(const std::string& zipFileName, const fs::path& do
   job.options.requiredTopLevel = {stemOf(zipFileName)};
   job.options.onlyRequiredTopLevel = true;
   installing_.insert(zipFileName);
-  installs_.add(std::move(job), [this, zipFileName, resumed](const InstallOutcome& r) {
-    onInstalled(zipFileName, resumed, r);
-  });
+  installs_.add(std::move(job),
+                [this, zipFileName, resumed](const InstallOutcome& r) { onInstalled(zipFileName, resumed, r); });
 }
 
 void StartupPackages::onInstalled(const std::string& zipFileName, bool resumed, const InstallOutcome& result) {
@@ -161,7 +160,8 @@ void StartupPackages::onInstalled(const std::string& zipFileName, bool resumed, 
     // again; a fresh download that cannot be installed ends the chain here (a package
     // without its top folder would otherwise be fetched again and again).
     if (resumed && findStartupPackage(zipFileName)) {
-      if (!files::isDirectory(root_.resolve(stemOf(zipFileName)))) contentDownload(packageUrl(zipFileName), zipFileName);
+      if (!files::isDirectory(root_.resolve(stemOf(zipFileName))))
+        contentDownload(packageUrl(zipFileName), zipFileName);
     } else {
       showFailure();
     }

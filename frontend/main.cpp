@@ -84,9 +84,13 @@ std::optional<std::string> parse(int argc, char** argv, Args& a) {
     else if (s == "--fullscreen") a.fullscreen = true;
     else if (s == "--script") bad = takesValue(a.script);
     else if (s == "--window-picture") bad = takesValue(a.windowPicture);
-    else if (s == "--storage") { bad = takesValue(v); a.paths.storage = v; }
-    else if (s == "--appdir") { bad = takesValue(v); a.paths.appDir = v; }
-    else if (s == "--set") {
+    else if (s == "--storage") {
+      bad = takesValue(v);
+      a.paths.storage = v;
+    } else if (s == "--appdir") {
+      bad = takesValue(v);
+      a.paths.appDir = v;
+    } else if (s == "--set") {
       bad = takesValue(v);
       if (bad) return bad;
       auto eq = v.find('=');
@@ -152,7 +156,8 @@ int runWindowed(Args& a) {
   // The screen document is read on a helper thread while SDL starts its video here: the
   // two longest steps of a start, and neither needs the other.
   std::string docError;
-  auto docLoad = std::async(std::launch::async, [&paths, &docError] { return kh::Platform::loadDocument(paths, docError); });
+  auto docLoad =
+      std::async(std::launch::async, [&paths, &docError] { return kh::Platform::loadDocument(paths, docError); });
   std::string error;
   const bool video = kh::AppWindow::startVideo(error);
   auto doc = docLoad.get();
@@ -171,7 +176,8 @@ int runWindowed(Args& a) {
   platform.log.setEcho(true);
   kh::AppWindow::Options options;
   options.fullscreen = a.fullscreen;
-  auto window = kh::AppWindow::open(platform.stage, *platform.system, platform.document, paths.assets(), options, error);
+  auto window =
+      kh::AppWindow::open(platform.stage, *platform.system, platform.document, paths.assets(), options, error);
   if (!window) {
     std::fprintf(stderr, "cannot open the window: %s\n", error.c_str());
     return 1;
@@ -190,7 +196,8 @@ int runWindowed(Args& a) {
   std::unique_ptr<kh::RepeatingTimer> pictureTimer;
   auto savePicture = [&] {
     std::string why;
-    if (!window->screenshot(a.windowPicture, why)) std::fprintf(stderr, "cannot save the window's picture: %s\n", why.c_str());
+    if (!window->screenshot(a.windowPicture, why))
+      std::fprintf(stderr, "cannot save the window's picture: %s\n", why.c_str());
   };
   if (!a.windowPicture.empty()) {
     pictureTimer = platform.loop.makeTimer(2000, savePicture);

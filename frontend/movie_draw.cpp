@@ -208,7 +208,8 @@ void MovieDrawer::outlineOf(const MovieShape& s, const Affine& m) {
       break;
     case MovieShapeKind::Ellipse: {
       const float rx = s.w / 2, ry = s.h / 2, cx = s.x + rx, cy = s.y + ry;
-      for (const SDL_FPoint& p : unitCircle(ellipseSegments(rx, ry, m))) outline_.push_back(m.apply(cx + rx * p.x, cy + ry * p.y));
+      for (const SDL_FPoint& p : unitCircle(ellipseSegments(rx, ry, m)))
+        outline_.push_back(m.apply(cx + rx * p.x, cy + ry * p.y));
       break;
     }
     case MovieShapeKind::Polygon:
@@ -266,7 +267,9 @@ int MovieDrawer::ellipseSegments(float rx, float ry, const Affine& m) {
 void MovieDrawer::fillSpans(const std::vector<SDL_FPoint>& poly, SDL_Color col) {
   rects_.clear();
   SpanScanner scanner;
-  scanner.scan(poly.data(), poly.size(), clip_, [this](int y, int a, int b) { rects_.push_back(SDL_Rect{a, y, b - a, 1}); });
+  scanner.scan(poly.data(), poly.size(), clip_, [this](int y, int a, int b) {
+    rects_.push_back(SDL_Rect{a, y, b - a, 1});
+  });
   if (rects_.empty()) return;
   SDL_SetRenderDrawColor(r_, col.r, col.g, col.b, col.a);
   if (col.a == 255) SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
@@ -283,8 +286,7 @@ void MovieDrawer::flush() {
   indices_.clear();
 }
 
-void MovieDrawer::texturedQuad(SDL_Texture* tex, const Affine& m, float x, float y, float w, float h,
-                               SDL_Color color) {
+void MovieDrawer::texturedQuad(SDL_Texture* tex, const Affine& m, float x, float y, float w, float h, SDL_Color color) {
   // The software renderer copies a scaled (and turned) texture far faster than it fills
   // textured triangles; a map without shear is such a copy.
   const float sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
@@ -357,8 +359,9 @@ SDL_Surface* MovieDrawer::renderLine(const std::string& text, int pixelSize) {
   // Drawn white, then tinted, so one rendering serves every colour.
   const SDL_Color white{255, 255, 255, 255};
   TTF_Font* latin = fonts_.get(latinFont_, pixelSize);
-  return hasArabicScript(text) ? renderGlyphLine(fonts_.get(persianFont_, pixelSize), latin, bidiVisualLine(text), white)
-                               : renderUtf8Line(latin, text, white);
+  return hasArabicScript(text)
+             ? renderGlyphLine(fonts_.get(persianFont_, pixelSize), latin, bidiVisualLine(text), white)
+             : renderUtf8Line(latin, text, white);
 }
 
 const MovieDrawer::Tex* MovieDrawer::pictureTexture(const std::shared_ptr<const Image>& image) {
@@ -441,7 +444,7 @@ const RasterMask* MovieDrawer::textMask(const std::string& text, int pixelSize) 
     entry.mask.a.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
     for (int y = 0; y < s->h; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                              static_cast<std::ptrdiff_t>(y) * s->pitch);
+                                                               static_cast<std::ptrdiff_t>(y) * s->pitch);
       std::uint8_t* out = entry.mask.a.data() + static_cast<std::ptrdiff_t>(y) * s->w;
       for (int x = 0; x < s->w; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 24);
     }

@@ -84,7 +84,7 @@ bool Affine::inverse(Affine& out) const {
 }
 
 Affine Affine::after(const Affine& in) const {
-  return Affine{a * in.a + c * in.b, b * in.a + d * in.b, a * in.c + c * in.d,
+  return Affine{a * in.a + c * in.b, b * in.a + d * in.b,        a * in.c + c * in.d,
                 b * in.c + d * in.d, a * in.tx + c * in.ty + tx, b * in.tx + d * in.ty + ty};
 }
 
@@ -193,7 +193,8 @@ void SurfaceRaster::drawPicture(const RasterPicture& pic, const Affine& toOutput
       const auto xb = static_cast<int>(std::clamp<std::int64_t>(sx + 1, 0, maxX));
       const auto ya = static_cast<int>(std::clamp<std::int64_t>(ty, 0, maxY));
       const auto yb = static_cast<int>(std::clamp<std::int64_t>(ty + 1, 0, maxY));
-      const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
+      const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu,
+                          fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
       const std::uint32_t* ra = px + static_cast<std::ptrdiff_t>(ya) * stride;
       const std::uint32_t* rb = px + static_cast<std::ptrdiff_t>(yb) * stride;
       const std::uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
@@ -233,7 +234,8 @@ void SurfaceRaster::drawMask(const RasterMask& m, const Affine& toOutput, std::u
       const auto xb = static_cast<int>(std::clamp<std::int64_t>(sx + 1, 0, maxX));
       const auto ya = static_cast<int>(std::clamp<std::int64_t>(ty, 0, maxY));
       const auto yb = static_cast<int>(std::clamp<std::int64_t>(ty + 1, 0, maxY));
-      const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu, fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
+      const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu,
+                          fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
       const std::uint8_t* ra = cov + static_cast<std::ptrdiff_t>(ya) * stride;
       const std::uint8_t* rb = cov + static_cast<std::ptrdiff_t>(yb) * stride;
       const std::uint32_t c00 = ra[xa], c10 = ra[xb], c01 = rb[xa], c11 = rb[xb];

@@ -82,7 +82,8 @@ class SurfaceRaster {
  private:
   std::uint32_t pack(std::uint32_t argb) const;  // opaque colour in the surface's order
   std::uint32_t* row(int y) const {
-    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s_->pixels) + static_cast<std::ptrdiff_t>(y) * s_->pitch);
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s_->pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s_->pitch);
   }
 
   SDL_Surface* s_ = nullptr;

@@ -113,7 +113,10 @@ constexpr std::size_t kArtBudgetBytes = std::size_t{12} << 20;
 
 Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
                    std::uint32_t outputFormat)
-    : r_(renderer), doc_(doc), assets_(std::move(assetsDir)), glyphs_(GlyphTable::standard(assets_)),
+    : r_(renderer),
+      doc_(doc),
+      assets_(std::move(assetsDir)),
+      glyphs_(GlyphTable::standard(assets_)),
       outputFormat_(outputFormat) {
   if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG)) reportOnce(std::string("IMG_Init: ") + IMG_GetError());
   SDL_RendererInfo info{};
@@ -144,8 +147,9 @@ void Renderer::draw(const Stage& stage) {
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
   box_ = Letterbox::fit(stage.width(), stage.height(), ow, oh);
-  layoutRect_ = SDL_FRect{static_cast<float>(box_.offsetX), static_cast<float>(box_.offsetY),
-                          static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
+  layoutRect_ =
+      SDL_FRect{static_cast<float>(box_.offsetX), static_cast<float>(box_.offsetY),
+                static_cast<float>(stage.width() * box_.scale), static_cast<float>(stage.height() * box_.scale)};
   SDL_RenderSetClipRect(r_, nullptr);
   pressed_ = pressedButton(stage);
   drawnMovies_.clear();
@@ -579,8 +583,7 @@ void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
     if (shade_ != 255) SDL_SetTextureColorMod(t->tex, 255, 255, 255);
   };
   if (c.art.empty()) {
-    if (const Tex* track = doc_.art.count("progress_track") ? artTexture("progress_track") : nullptr)
-      bar(track, 1.0);
+    if (const Tex* track = doc_.art.count("progress_track") ? artTexture("progress_track") : nullptr) bar(track, 1.0);
     else fillRect(r, 0x80203050);
   }
   if (v <= 0) return;
@@ -597,9 +600,8 @@ void Renderer::drawMoviePlaceholder(const Control& c, const SDL_FRect& r) {
   // A soft play triangle in the middle, so an empty holder reads as "a movie goes here".
   float s = std::min(r.w, r.h) * 0.18f, cx = r.x + r.w / 2, cy = r.y + r.h / 2;
   SDL_Color col{255, 255, 255, 90};
-  SDL_Vertex v[3] = {{{cx - s * 0.6f, cy - s}, col, {0, 0}},
-                     {{cx - s * 0.6f, cy + s}, col, {0, 0}},
-                     {{cx + s, cy}, col, {0, 0}}};
+  SDL_Vertex v[3] = {
+      {{cx - s * 0.6f, cy - s}, col, {0, 0}}, {{cx - s * 0.6f, cy + s}, col, {0, 0}}, {{cx + s, cy}, col, {0, 0}}};
   SDL_RenderGeometry(r_, nullptr, v, 3, nullptr, 0);
   if (auto m = c.movie.lock(); m && m->totalFrames() > 0) {
     double k = std::clamp(static_cast<double>(m->currentFrame()) / m->totalFrames(), 0.0, 1.0);
@@ -609,8 +611,7 @@ void Renderer::drawMoviePlaceholder(const Control& c, const SDL_FRect& r) {
 
 namespace {
 // Drops entries not drawn in the last few frames once a cache holds more than limit.
-void trimUnused(std::unordered_map<std::string, Renderer::CachedTex>& cache, std::uint64_t frameNo,
-                std::size_t limit) {
+void trimUnused(std::unordered_map<std::string, Renderer::CachedTex>& cache, std::uint64_t frameNo, std::size_t limit) {
   if (cache.size() <= limit) return;
   for (auto it = cache.begin(); it != cache.end();) {
     if (frameNo - it->second.lastUse > 2) {
@@ -659,7 +660,8 @@ void OffscreenRenderer::draw(const Stage& stage) {
 
 std::uint32_t OffscreenRenderer::pixel(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
-  const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
+  const auto* row =
+      static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
   return reinterpret_cast<const std::uint32_t*>(row)[x];
 }
 

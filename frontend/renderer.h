@@ -30,8 +30,8 @@
 #include "frontend/letterbox.h"
 #include "frontend/text_render.h"
 #include "platform/display/display.h"
-#include "platform/media/image.h"
 #include "platform/display/screen_document.h"
+#include "platform/media/image.h"
 
 namespace kh {
 
@@ -72,7 +72,7 @@ class Renderer {
   // Drops every cached texture (e.g. after the assets changed).
   void clearCaches();
 
- struct Tex {
+  struct Tex {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
   };
@@ -127,10 +127,10 @@ class Renderer {
   FontCache fonts_;
   Letterbox box_;
   SDL_FRect layoutRect_{};
-  SDL_Rect clip_{};     // the clip in force: the layout area within every scroll window drawn through
+  SDL_Rect clip_{};    // the clip in force: the layout area within every scroll window drawn through
   SDL_FRect clipF_{};  // the same, for culling
   const Control* pressed_ = nullptr;
-  Uint8 shade_ = 255;  // 255: as drawn; less: darker (the pressed look)
+  Uint8 shade_ = 255;        // 255: as drawn; less: darker (the pressed look)
   bool staleImage_ = false;  // a run-time picture was replaced by another at the same address
   bool staleMovie_ = false;  // a holder's movie was replaced by another at the same address
   int drawn_ = 0;

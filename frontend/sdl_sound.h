@@ -39,7 +39,7 @@ class SdlSound : public Sound {
   DebugLog& log_;
   bool open_ = false;
   bool ownsSubsystem_ = false;
-  std::map<std::string, Mix_Chunk*> named_;  // null: the file failed to load
+  std::map<std::string, Mix_Chunk*> named_;            // null: the file failed to load
   std::vector<std::pair<int, Mix_Chunk*>> fromBytes_;  // channel, chunk
 };
 

@@ -11,8 +11,8 @@ namespace kh {
 // The places that show a sound output on Linux.
 struct SoundPlaces {
   std::filesystem::path devSnd = "/dev/snd";  // ALSA devices: a card has pcmC*D*p entries
-  std::string runtimeDir;                      // $XDG_RUNTIME_DIR: pulse/native, pipewire-0
-  std::string pulseServer;                     // $PULSE_SERVER: a sound server named outright
+  std::string runtimeDir;                     // $XDG_RUNTIME_DIR: pulse/native, pipewire-0
+  std::string pulseServer;                    // $PULSE_SERVER: a sound server named outright
 
   // The places of this machine, from its environment.
   static SoundPlaces ofThisMachine();

@@ -42,7 +42,8 @@ std::vector<char32_t> utf8CodePoints(std::string_view s) {
       continue;
     }
     char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
     out.push_back(cp);
     i += static_cast<std::size_t>(len);
   }
@@ -75,8 +76,7 @@ SDL_Surface* blankLine(int w, int h, SDL_Color color) {
 }
 }  // namespace
 
-SDL_Surface* renderGlyphLine(TTF_Font* main, TTF_Font* fallback, const std::vector<char32_t>& glyphs,
-                             SDL_Color color) {
+SDL_Surface* renderGlyphLine(TTF_Font* main, TTF_Font* fallback, const std::vector<char32_t>& glyphs, SDL_Color color) {
   if (!main || glyphs.empty()) return nullptr;
   struct Placed {
     TTF_Font* font;

@@ -30,8 +30,7 @@ class FontCache {
 // A line of glyphs in display order, each placed by its advance. Glyphs the main font
 // lacks come from fallback (may be null). Returns an ARGB8888 surface (caller frees) or
 // nullptr for an empty line.
-SDL_Surface* renderGlyphLine(TTF_Font* main, TTF_Font* fallback, const std::vector<char32_t>& glyphs,
-                             SDL_Color color);
+SDL_Surface* renderGlyphLine(TTF_Font* main, TTF_Font* fallback, const std::vector<char32_t>& glyphs, SDL_Color color);
 // A UTF-8 line through SDL2_ttf (Latin texts).
 SDL_Surface* renderUtf8Line(TTF_Font* font, const std::string& utf8, SDL_Color color);
 

@@ -58,8 +58,8 @@ std::unique_ptr<AppWindow> AppWindow::open(Stage& stage, System& system, const S
   std::unique_ptr<AppWindow> w(new AppWindow(stage, system, doc, assetsDir));
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, flags);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
   if (!w->window_) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return nullptr;
@@ -151,7 +151,8 @@ bool AppWindow::screenshot(const std::string& pngPath, std::string& error) {
   }
   // The window shows every pixel opaque, whatever the back buffer keeps in its alpha.
   for (int y = 0; y < shown->h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch);
+    auto* row =
+        reinterpret_cast<Uint32*>(static_cast<Uint8*>(shown->pixels) + static_cast<std::ptrdiff_t>(y) * shown->pitch);
     for (int x = 0; x < shown->w; ++x) row[x] |= 0xff000000u;
   }
   SDL_Surface* out = shown;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/loop/event_loop.h"
 #include "platform/base/field_source.h"
+#include "platform/loop/event_loop.h"
 
 namespace kh {
 

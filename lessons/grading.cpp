@@ -76,8 +76,8 @@ int Grading::chooseReward() {
 }
 
 void Grading::welldone() {
-  const std::string relative = std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(chooseReward()) +
-                               p_.settings.movie_ext;
+  const std::string relative =
+      std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(chooseReward()) + p_.settings.movie_ext;
   std::string error;
   // Only app storage holds the rewards (the start-up package unpacks them there). A file
   // larger than a movie may be is refused unread, as the player refuses it.

@@ -34,7 +34,7 @@ int starframe(const std::string& score);
 
 class Grading : public FieldSource {
  public:
-  static constexpr int kRewardMovies = 19;          // t1 .. t19
+  static constexpr int kRewardMovies = 19;  // t1 .. t19
   static constexpr std::int64_t kReturnDelayMs = 5000;
   static constexpr const char* kRewardFolder = "tashvigh/";  // below the content root
 

@@ -25,20 +25,21 @@ Counts countsFor(const Lesson& l) {
   if (folder == "dikte") return {1, 2, 0};
   if (folder == "ejtemai") return {1, 1, 0};
   static const std::map<int, Counts> farsi = {
-      {1, {2, 3}},  {2, {2, 1}},  {3, {2, 2}},  {4, {2, 1}},  {5, {2, 2}},
-      {6, {2, 2}},  {7, {1, 2}},  {10, {2, 2}}, {11, {1, 1}}, {12, {2, 2}},
-      {13, {2, 1}}, {14, {2, 2}}, {15, {2, 2}}, {16, {2, 2}}, {17, {2, 2}},
+      {1, {2, 3}},  {2, {2, 1}},  {3, {2, 2}},  {4, {2, 1}},  {5, {2, 2}},  {6, {2, 2}},  {7, {1, 2}},  {10, {2, 2}},
+      {11, {1, 1}}, {12, {2, 2}}, {13, {2, 1}}, {14, {2, 2}}, {15, {2, 2}}, {16, {2, 2}}, {17, {2, 2}},
   };
   static const std::map<int, Counts> olum = {
-      {1, {1, 0, 0}},  {2, {1, 2, 1}}, {3, {1, 2, 0}},  {4, {1, 1, 2}},  {5, {1, 2, 1}},
-      {6, {1, 1, 0}},  {7, {1, 2, 2}}, {8, {1, 2, 1}},  {9, {1, 3, 0}},  {10, {1, 1, 0}},
+      {1, {1, 0, 0}},  {2, {1, 2, 1}},  {3, {1, 2, 0}},  {4, {1, 1, 2}}, {5, {1, 2, 1}},
+      {6, {1, 1, 0}},  {7, {1, 2, 2}},  {8, {1, 2, 1}},  {9, {1, 3, 0}}, {10, {1, 1, 0}},
       {11, {1, 2, 0}}, {12, {1, 3, 2}}, {13, {1, 2, 0}},
   };
   static const std::map<int, Counts> riazi = {
       {1, {5, 24}}, {2, {4, 25}}, {3, {7, 24}}, {4, {4, 22}}, {5, {4, 28}}, {6, {4, 14}}, {7, {2, 9}},
   };
-  const std::map<int, Counts>* table = folder == "farsi" ? &farsi : folder == "olum" ? &olum
-                                     : folder == "Riazi" ? &riazi : nullptr;
+  const std::map<int, Counts>* table = folder == "farsi"   ? &farsi
+                                       : folder == "olum"  ? &olum
+                                       : folder == "Riazi" ? &riazi
+                                                           : nullptr;
   if (!table) return {};
   auto it = table->find(n);
   return it == table->end() ? Counts{} : it->second;
@@ -96,9 +97,9 @@ void addLesson(const Lesson& l, std::vector<Item>& out) {
   }
   const std::string label = *l.screenLabel();
   if (l.kind == LessonKind::NamedQoran) {
-    const std::vector<std::string> names = l.number == 16
-        ? std::vector<std::string>{"vozu_a1"}
-        : std::vector<std::string>{"namaz_s_a1", "namaz_s_a2", "namaz_z_a1", "namaz_a_a1", "namaz_a_a2"};
+    const std::vector<std::string> names =
+        l.number == 16 ? std::vector<std::string>{"vozu_a1"}
+                       : std::vector<std::string>{"namaz_s_a1", "namaz_s_a2", "namaz_z_a1", "namaz_a_a1", "namaz_a_a2"};
     for (const auto& n : names) add(n, ItemKind::Animation, label, 1, "", true, "");
     return;
   }

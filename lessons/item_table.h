@@ -15,7 +15,7 @@ struct Lesson;
 enum class ItemKind { Animation, Exercise, Az, Poem };
 
 struct Item {
-  std::string name;         // control name and movie file name: "o_f2_i1", "vozu_a1"
+  std::string name;  // control name and movie file name: "o_f2_i1", "vozu_a1"
   ItemKind kind;
   const Lesson* lesson;     // the lesson the item belongs to (a poem's own lesson)
   std::string screenLabel;  // "p5_2", "p6_5_2" (a later riazi page), "PLANET5" for poems
@@ -23,7 +23,7 @@ struct Item {
   std::string moviePath;    // relative to app storage, without the movie extension
   std::string testId;       // the name for exercises and az items, else ""
   bool seekBar;
-  std::string badge;        // "<L>_s<k>" for an exercise, else ""
+  std::string badge;  // "<L>_s<k>" for an exercise, else ""
 
   // The movie path with the extension, as the player is handed it.
   std::string moviePathWith(const std::string& movieExt) const { return moviePath + movieExt; }

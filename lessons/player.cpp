@@ -22,13 +22,15 @@ Player::~Player() {
 void Player::createRewardLoader() {
   if (rewardLoader_) return;
   loadert_ = Control::make("loadert", ControlKind::Movie);
-  rewardLoader_ = std::make_unique<MovieLoader>(p_.loop, p_.stage, *p_.sound, p_.log, loadert_, static_cast<MovieHost*>(this));
+  rewardLoader_ =
+      std::make_unique<MovieLoader>(p_.loop, p_.stage, *p_.sound, p_.log, loadert_, static_cast<MovieHost*>(this));
 }
 
 void Player::createMovieLoader() {
   if (movieLoader_) return;
   loader_ = Control::make("loader", ControlKind::Movie);
-  movieLoader_ = std::make_unique<MovieLoader>(p_.loop, p_.stage, *p_.sound, p_.log, loader_, static_cast<MovieHost*>(this));
+  movieLoader_ =
+      std::make_unique<MovieLoader>(p_.loop, p_.stage, *p_.sound, p_.log, loader_, static_cast<MovieHost*>(this));
   moviebytes_.clear();
 }
 
@@ -265,7 +267,8 @@ std::optional<std::string> Player::field(const std::string& name) const {
 }
 
 void Player::fieldNames(std::vector<std::string>& out) const {
-  for (const char* n : {"backmenu", "testid", "seekbarflag", "moviePath", "updnbt", "opening", "currentFrame", "totalFrames"})
+  for (const char* n :
+       {"backmenu", "testid", "seekbarflag", "moviePath", "updnbt", "opening", "currentFrame", "totalFrames"})
     out.emplace_back(n);
   clock_.fieldNames(out);
 }

@@ -16,19 +16,19 @@
 
 #include "lessons/exercise_clock.h"
 #include "platform/base/field_source.h"
+#include "platform/base/shell_calls.h"
 #include "platform/movie/movie_loader.h"
 #include "platform/platform.h"
-#include "platform/base/shell_calls.h"
 
 namespace kh {
 
 class Player : public FieldSource, private MovieHost {
  public:
-  static constexpr double kSeekLength = 722.1;       // the knob's x runs from 0 to this
+  static constexpr double kSeekLength = 722.1;  // the knob's x runs from 0 to this
   static constexpr double kPanelYWithSeekBar = 540.8;
   static constexpr double kPanelYWithoutSeekBar = 650.8;
-  static constexpr double kPanelYLowered = 610.8;    // the toggle's lowered panel
-  static constexpr double kBackYWithSeekBar = -90;   // above the top edge: the panel's own back serves
+  static constexpr double kPanelYLowered = 610.8;   // the toggle's lowered panel
+  static constexpr double kBackYWithSeekBar = -90;  // above the top edge: the panel's own back serves
   static constexpr double kBackYWithoutSeekBar = 18;
   static constexpr double kMovieScale = 1.2;
   static constexpr double kMovieX = 20;

@@ -45,8 +45,9 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
   if (!sound) sound = std::make_unique<RecordingSound>(log);
   loop.setIoSource(&net);
   if (caFromSystemStore(settings, paths))
-    log.trace("TLS peers are verified against the system's CA store" +
-              (settings.ca_file.empty() ? std::string() : " (no " + settings.ca_file + " in the application directory)"));
+    log.trace(
+        "TLS peers are verified against the system's CA store" +
+        (settings.ca_file.empty() ? std::string() : " (no " + settings.ca_file + " in the application directory)"));
   // The app on the real clock hears of the machine's network changes; headless runs on the
   // virtual clock are told of them (net on / off) by their script.
   if (!virtualClock) {

@@ -6,21 +6,21 @@
 #include <memory>
 #include <string>
 
-#include "platform/display/binding.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_log.h"
-#include "platform/display/display.h"
-#include "platform/loop/event_loop.h"
 #include "platform/base/files.h"
 #include "platform/base/handler_registry.h"
-#include "platform/net/network.h"
-#include "platform/media/picture_loader.h"
-#include "platform/display/screen_document.h"
 #include "platform/base/settings.h"
+#include "platform/display/binding.h"
+#include "platform/display/display.h"
+#include "platform/display/screen_document.h"
+#include "platform/display/timeline.h"
+#include "platform/loop/event_loop.h"
+#include "platform/loop/worker.h"
+#include "platform/media/picture_loader.h"
 #include "platform/media/sound.h"
 #include "platform/media/system.h"
-#include "platform/display/timeline.h"
-#include "platform/loop/worker.h"
+#include "platform/net/network.h"
 
 namespace kh {
 
@@ -32,8 +32,8 @@ class Platform {
   using SoundMaker = std::function<std::unique_ptr<Sound>(Platform&)>;
 
   // The document must have been loaded.
-  Platform(Settings settings, AppPaths paths, ScreenDocument document, bool virtualClock,
-           bool grantStorage, SystemMaker makeSystem = nullptr, SoundMaker makeSound = nullptr);
+  Platform(Settings settings, AppPaths paths, ScreenDocument document, bool virtualClock, bool grantStorage,
+           SystemMaker makeSystem = nullptr, SoundMaker makeSound = nullptr);
   ~Platform();
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;

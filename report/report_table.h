@@ -8,13 +8,13 @@
 namespace kh {
 
 struct ReportPage {
-  const char* label;    // the page's screen label, "k_dikte"
-  const char* button;   // its button on the report card, "k_dikte_bt"
-  const char* prefix;   // the exercise prefix of its averages, "d"
-  int planet;           // the book's planet (its title in the catalogue)
-  const char* press;    // the list drag's press and release handlers; nullptr: no drag
+  const char* label;   // the page's screen label, "k_dikte"
+  const char* button;  // its button on the report card, "k_dikte_bt"
+  const char* prefix;  // the exercise prefix of its averages, "d"
+  int planet;          // the book's planet (its title in the catalogue)
+  const char* press;   // the list drag's press and release handlers; nullptr: no drag
   const char* release;
-  double range;         // how far the list may move up; 0 on the page whose list fits
+  double range;  // how far the list may move up; 0 on the page whose list fits
 
   std::string buttonHandler() const { return std::string(button) + "_Clicked"; }
   bool drags() const { return press != nullptr; }

@@ -44,9 +44,12 @@ void ReportUpload::sendscore_bt_Clicked() {
 void ReportUpload::onFailure(const PostFailure& failure) {
   switch (failure.kind) {
     case PostFailure::Kind::Connection:
-    case PostFailure::Kind::Security: return karioErrorHandler(failure.text);
-    case PostFailure::Kind::Answer: return karonError(failure.text);
-    case PostFailure::Kind::Request: return karonAsyncError(failure.text);
+    case PostFailure::Kind::Security:
+      return karioErrorHandler(failure.text);
+    case PostFailure::Kind::Answer:
+      return karonError(failure.text);
+    case PostFailure::Kind::Request:
+      return karonAsyncError(failure.text);
   }
 }
 

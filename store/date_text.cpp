@@ -5,8 +5,7 @@
 
 namespace kh {
 
-std::string formatDateText(std::chrono::system_clock::time_point t,
-                           std::chrono::seconds zoneOffset) {
+std::string formatDateText(std::chrono::system_clock::time_point t, std::chrono::seconds zoneOffset) {
   using namespace std::chrono;
   static constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -21,12 +20,11 @@ std::string formatDateText(std::chrono::system_clock::time_point t,
   const long long absMinutes = offMinutes < 0 ? -offMinutes : offMinutes;
 
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s %s %u %02lld:%02lld:%02lld GMT%c%02lld%02lld %d",
-                kWeekdays[wd.c_encoding()], kMonths[static_cast<unsigned>(ymd.month()) - 1],
-                static_cast<unsigned>(ymd.day()), static_cast<long long>(tod.hours().count()),
-                static_cast<long long>(tod.minutes().count()),
-                static_cast<long long>(tod.seconds().count()), offMinutes < 0 ? '-' : '+',
-                absMinutes / 60, absMinutes % 60, static_cast<int>(ymd.year()));
+  std::snprintf(buf, sizeof buf, "%s %s %u %02lld:%02lld:%02lld GMT%c%02lld%02lld %d", kWeekdays[wd.c_encoding()],
+                kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<unsigned>(ymd.day()),
+                static_cast<long long>(tod.hours().count()), static_cast<long long>(tod.minutes().count()),
+                static_cast<long long>(tod.seconds().count()), offMinutes < 0 ? '-' : '+', absMinutes / 60,
+                absMinutes % 60, static_cast<int>(ymd.year()));
   return buf;
 }
 

@@ -7,8 +7,7 @@
 namespace kh {
 
 // The time shown in the zone that is `zoneOffset` east of UTC.
-std::string formatDateText(std::chrono::system_clock::time_point t,
-                           std::chrono::seconds zoneOffset);
+std::string formatDateText(std::chrono::system_clock::time_point t, std::chrono::seconds zoneOffset);
 
 // The time in the device's local zone, with that zone's offset at that moment.
 std::string formatLocalDateText(std::chrono::system_clock::time_point t);

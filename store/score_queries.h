@@ -23,7 +23,6 @@ inline constexpr const char* kFirstUserSql = "SELECT * FROM USERS ORDER BY rowid
 
 inline constexpr const char* kBannerSql = "SELECT banner FROM USERS ORDER BY rowid LIMIT 1";
 
-inline constexpr const char* kInsertAttemptSql =
-    "INSERT INTO TESTS (TestID, ID, Score, Date) VALUES (?1, ?2, ?3, ?4)";
+inline constexpr const char* kInsertAttemptSql = "INSERT INTO TESTS (TestID, ID, Score, Date) VALUES (?1, ?2, ?3, ?4)";
 
 }  // namespace kh

@@ -12,12 +12,8 @@
 
 namespace kh {
 
-ScoreStore::ScoreStore(DebugLog& log, std::filesystem::path appDir,
-                       std::filesystem::path storageDir)
-    : log_(log),
-      appDir_(std::move(appDir)),
-      storageDir_(std::move(storageDir)),
-      banner_(kDefaultBanner) {}
+ScoreStore::ScoreStore(DebugLog& log, std::filesystem::path appDir, std::filesystem::path storageDir)
+    : log_(log), appDir_(std::move(appDir)), storageDir_(std::move(storageDir)), banner_(kDefaultBanner) {}
 
 ScoreStore::~ScoreStore() = default;
 

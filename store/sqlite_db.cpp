@@ -49,8 +49,7 @@ void Database::close() {
 Statement Database::prepare(std::string_view sqlText) {
   if (!db_) return Statement();
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sqlText.data(), static_cast<int>(sqlText.size()), &stmt,
-                              nullptr);
+  int rc = sqlite3_prepare_v2(db_, sqlText.data(), static_cast<int>(sqlText.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return Statement();
@@ -82,8 +81,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 bool Statement::bindText(int index, std::string_view value) {
   if (!stmt_) return false;
-  return sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                             SQLITE_UTF8) == SQLITE_OK;
+  return sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool Statement::bindNull(int index) {

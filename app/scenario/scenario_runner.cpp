@@ -37,8 +37,8 @@ const std::vector<const std::vector<ScenarioVerb>*>& verbTables() {
 
 ScenarioRunner::ScenarioRunner(ScenarioOptions options) : options_(std::move(options)) {
   std::ostream& out = options_.out ? *options_.out : std::cout;
-  ctx_ = std::make_unique<ScenarioContext>(ScenarioContext{options_, out, Settings::defaults(), {}, false, true,
-                                                           nullptr, nullptr, 0, 0});
+  ctx_ = std::make_unique<ScenarioContext>(
+      ScenarioContext{options_, out, Settings::defaults(), {}, false, true, nullptr, nullptr, 0, 0});
 }
 
 ScenarioRunner::~ScenarioRunner() {

@@ -29,8 +29,8 @@ struct ScenarioOptions {
   AppPaths paths;
   std::vector<std::pair<std::string, std::string>> settings;  // --set NAME=VALUE
   // Draws the display to a PNG (the frontend's offscreen renderer).
-  std::function<bool(const Stage&, const ScreenDocument&, const std::filesystem::path& assets,
-                     const std::string& png, std::string& error)>
+  std::function<bool(const Stage&, const ScreenDocument&, const std::filesystem::path& assets, const std::string& png,
+                     std::string& error)>
       screenshot;
   std::ostream* out = nullptr;  // FAIL lines and dump output; std::cout when null
   int settleLimitMs = 20000;

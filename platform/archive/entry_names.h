@@ -34,8 +34,8 @@ class EntryTree {
 
   struct Placed {
     bool ok = false;
-    std::uint32_t parent = kRoot;     // the folder it lands in
-    std::uint32_t node = kRoot;       // itself (a folder node for folders)
+    std::uint32_t parent = kRoot;      // the folder it lands in
+    std::uint32_t node = kRoot;        // itself (a folder node for folders)
     std::vector<std::string> spelled;  // its parts as first spelled, the last its own
   };
   // Places a file or folder entry given by its parts (not empty). ok false: it collides.

@@ -15,7 +15,7 @@ namespace kh {
 
 namespace {
 
-constexpr std::size_t kEndRecord = 22;       // end of central directory, without comment
+constexpr std::size_t kEndRecord = 22;  // end of central directory, without comment
 constexpr std::size_t kMaxComment = 65535;
 constexpr std::size_t kZip64Locator = 20;
 constexpr std::size_t kZip64EndRecord = 56;
@@ -124,9 +124,8 @@ std::string unicodePathName(const std::string& extra) {
   return {};
 }
 
-std::optional<std::vector<bool>> walk(
-    File& f, const Directory& d, std::uint64_t expectedCount,
-    const std::function<bool(std::uint64_t, std::string_view)>& sameName) {
+std::optional<std::vector<bool>> walk(File& f, const Directory& d, std::uint64_t expectedCount,
+                                      const std::function<bool(std::uint64_t, std::string_view)>& sameName) {
   if (d.count != expectedCount) return std::nullopt;
   if (expectedCount == 0) return std::vector<bool>{};
   std::vector<bool> withNul;

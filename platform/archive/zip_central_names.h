@@ -12,11 +12,11 @@
 namespace kh {
 
 // Walks the central directory of the archive open as fd (read with pread, so the file's
-// offset is left alone; size is its length), which must hold expectedCount entries. For every entry in order calls sameName(index, storedName), and when that
-// fails and the entry has a Unicode path field (whose name libzip shows instead), again
-// with that name; the walk is kept only when every entry matched. Returns, per entry,
-// whether the matching name holds a NUL byte; nullopt when no central directory with
-// those names is found. Reads in small pieces; memory does not grow with the archive.
+// offset is left alone; size is its length), which must hold expectedCount entries. For every entry in order calls
+// sameName(index, storedName), and when that fails and the entry has a Unicode path field (whose name libzip shows
+// instead), again with that name; the walk is kept only when every entry matched. Returns, per entry, whether the
+// matching name holds a NUL byte; nullopt when no central directory with those names is found. Reads in small pieces;
+// memory does not grow with the archive.
 std::optional<std::vector<bool>> findNamesWithNul(
     int fd, std::uint64_t size, std::uint64_t expectedCount,
     const std::function<bool(std::uint64_t index, std::string_view storedName)>& sameName);

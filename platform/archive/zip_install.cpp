@@ -29,8 +29,8 @@ constexpr std::uint64_t kOperationCost = 4096;
 std::string stagingTag(const fs::path& archive) {
   std::string tag = archive.filename().string().substr(0, 64);
   for (char& c : tag) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '.' || c == '_' || c == '-';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!plain) c = '_';
   }
   return tag.empty() ? "zip" : tag;
@@ -84,8 +84,8 @@ struct ZipInstallJob::State {
   std::uint64_t spent = 0;
   std::vector<fs::path> madeFolders;  // target and missing parents this job created, deepest first
 
-  void emit(InstallEvent::Kind kind, const std::string& name, int rate = 0,
-            ZipFault why = ZipFault::none, std::string reason = {}) {
+  void emit(InstallEvent::Kind kind, const std::string& name, int rate = 0, ZipFault why = ZipFault::none,
+            std::string reason = {}) {
     if (options.onEvent) options.onEvent(InstallEvent{kind, name, rate, why, std::move(reason)});
   }
 
@@ -343,8 +343,7 @@ struct ZipInstallJob::State {
     if (!listFolder(treeFd.get(), toPlace))
       return fail(ZipFault::readFailed, "cannot list " + (staging / "tree").string() + ": " + errnoText());
     std::sort(toPlace.begin(), toPlace.end());
-    if (toPlace.empty())
-      return fail(ZipFault::noEntries, "no entry of " + archive.string() + " could be installed");
+    if (toPlace.empty()) return fail(ZipFault::noEntries, "no entry of " + archive.string() + " could be installed");
     for (const auto& r : options.requiredTopLevel) {
       if (!std::binary_search(toPlace.begin(), toPlace.end(), r))
         return fail(ZipFault::unexpectedLayout, archive.string() + " lacks its top-level " + r);
@@ -357,7 +356,8 @@ struct ZipInstallJob::State {
   bool placeOne() {
     const std::string& name = toPlace[placedCount];
     spent += kOperationCost;
-    struct stat srcStat {}, dstStat {};
+    struct stat srcStat {
+    }, dstStat{};
     if (isLinkOrMissing(treeFd.get(), name.c_str(), srcStat))
       return fail(ZipFault::moveFailed, "refusing to place " + name + ": not a file or folder the install made");
     Placed record{name};
@@ -399,7 +399,8 @@ struct ZipInstallJob::State {
     asideFd.reset();
     stagingFd.reset();
     std::string why;
-    if (!removeTreeAt(targetFd.get(), stagingName.c_str(), why)) result.note = "staging left at " + staging.string() + ": " + why;
+    if (!removeTreeAt(targetFd.get(), stagingName.c_str(), why))
+      result.note = "staging left at " + staging.string() + ": " + why;
     targetFd.reset();
     result.installed = toPlace;
     result.ok = true;
@@ -426,8 +427,7 @@ bool ZipInstallJob::step(const StepBudget& budget) {
   State& s = *s_;
   s.spent = 0;
   auto spentAll = [&] {
-    return s.spent >= budget.bytes ||
-           (budget.deadline && std::chrono::steady_clock::now() >= *budget.deadline);
+    return s.spent >= budget.bytes || (budget.deadline && std::chrono::steady_clock::now() >= *budget.deadline);
   };
   do {
     if (s.phase == State::Phase::finished) return true;
@@ -456,8 +456,7 @@ bool ZipInstallJob::step(const StepBudget& budget) {
 }
 
 const InstallResult& ZipInstallJob::run() {
-  while (!step(StepBudget::unlimited())) {
-  }
+  while (!step(StepBudget::unlimited())) {}
   return s_->result;
 }
 

@@ -52,10 +52,10 @@ namespace kh {
 struct InstallEvent {
   enum class Kind { directory, file, skipped, placed };
   Kind kind = Kind::file;
-  std::string name;      // the entry's name; for placed, the top-level name
-  int ratePercent = 0;   // files: how much smaller the stored bytes are (0..100)
+  std::string name;               // the entry's name; for placed, the top-level name
+  int ratePercent = 0;            // files: how much smaller the stored bytes are (0..100)
   ZipFault why = ZipFault::none;  // skipped: unsafeName, symbolicLink, duplicateName, outsidePackage
-  std::string reason;    // skipped: a short text for the trace line
+  std::string reason;             // skipped: a short text for the trace line
 };
 
 struct InstallOptions {
@@ -107,8 +107,7 @@ struct InstallResult {
 
 class ZipInstallJob {
  public:
-  ZipInstallJob(std::filesystem::path archive, std::filesystem::path target,
-                InstallOptions options = {});
+  ZipInstallJob(std::filesystem::path archive, std::filesystem::path target, InstallOptions options = {});
   // An unfinished job is cancelled: the staging folder goes and moved items are taken back.
   ~ZipInstallJob();
   ZipInstallJob(const ZipInstallJob&) = delete;

@@ -42,9 +42,7 @@ bool fail(ZipError& error, ZipFault fault, std::string reason) {
 bool beyondRatio(std::uint64_t declared, std::uint64_t stored, const ZipLimits& limits) {
   if (declared <= limits.ratioFloorBytes) return false;
   const std::uint64_t base = std::max<std::uint64_t>(stored, 1);
-  return base <= UINT64_MAX / std::max<std::uint64_t>(limits.maxRatio, 1)
-             ? declared > base * limits.maxRatio
-             : false;
+  return base <= UINT64_MAX / std::max<std::uint64_t>(limits.maxRatio, 1) ? declared > base * limits.maxRatio : false;
 }
 
 const char* nameProblem(const std::string& name) {
@@ -68,27 +66,48 @@ const char* nameProblem(const std::string& name) {
 
 const char* toString(ZipFault fault) {
   switch (fault) {
-    case ZipFault::none: return "no fault";
-    case ZipFault::cannotOpen: return "cannot open";
-    case ZipFault::inconsistent: return "inconsistent archive";
-    case ZipFault::noEntries: return "no entries";
-    case ZipFault::tooManyEntries: return "too many entries";
-    case ZipFault::tooLarge: return "too large";
-    case ZipFault::ratioTooHigh: return "ratio too high";
-    case ZipFault::unsafeName: return "unsafe name";
-    case ZipFault::symbolicLink: return "symbolic link";
-    case ZipFault::notAFile: return "not a file";
-    case ZipFault::noSuchEntry: return "no such entry";
-    case ZipFault::readFailed: return "read failed";
-    case ZipFault::longerThanDeclared: return "longer than declared";
-    case ZipFault::shorterThanDeclared: return "shorter than declared";
-    case ZipFault::sinkFailed: return "sink failed";
-    case ZipFault::writeFailed: return "write failed";
-    case ZipFault::moveFailed: return "move failed";
-    case ZipFault::unexpectedLayout: return "unexpected layout";
-    case ZipFault::cancelled: return "cancelled";
-    case ZipFault::duplicateName: return "duplicate name";
-    case ZipFault::outsidePackage: return "not part of this package";
+    case ZipFault::none:
+      return "no fault";
+    case ZipFault::cannotOpen:
+      return "cannot open";
+    case ZipFault::inconsistent:
+      return "inconsistent archive";
+    case ZipFault::noEntries:
+      return "no entries";
+    case ZipFault::tooManyEntries:
+      return "too many entries";
+    case ZipFault::tooLarge:
+      return "too large";
+    case ZipFault::ratioTooHigh:
+      return "ratio too high";
+    case ZipFault::unsafeName:
+      return "unsafe name";
+    case ZipFault::symbolicLink:
+      return "symbolic link";
+    case ZipFault::notAFile:
+      return "not a file";
+    case ZipFault::noSuchEntry:
+      return "no such entry";
+    case ZipFault::readFailed:
+      return "read failed";
+    case ZipFault::longerThanDeclared:
+      return "longer than declared";
+    case ZipFault::shorterThanDeclared:
+      return "shorter than declared";
+    case ZipFault::sinkFailed:
+      return "sink failed";
+    case ZipFault::writeFailed:
+      return "write failed";
+    case ZipFault::moveFailed:
+      return "move failed";
+    case ZipFault::unexpectedLayout:
+      return "unexpected layout";
+    case ZipFault::cancelled:
+      return "cancelled";
+    case ZipFault::duplicateName:
+      return "duplicate name";
+    case ZipFault::outsidePackage:
+      return "not part of this package";
   }
   return "unknown fault";
 }
@@ -114,8 +133,7 @@ ZipReader::~ZipReader() = default;
 ZipReader::ZipReader(ZipReader&&) noexcept = default;
 ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 
-std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& error,
-                                         const ZipLimits& limits) {
+std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& error, const ZipLimits& limits) {
   // The file is opened once: its kind and size, libzip's reading and the walk of the stored
   // names all go through this one descriptor, so they see one and the same file.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO does not block
@@ -153,8 +171,7 @@ std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& erro
   }
   if (static_cast<std::uint64_t>(count) > limits.maxEntries) {
     fail(error, ZipFault::tooManyEntries,
-         path + " holds " + std::to_string(count) + " entries, more than " +
-             std::to_string(limits.maxEntries));
+         path + " holds " + std::to_string(count) + " entries, more than " + std::to_string(limits.maxEntries));
     return std::nullopt;
   }
   reader.entries_.reserve(static_cast<std::size_t>(count));
@@ -162,8 +179,8 @@ std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& erro
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name ||
-        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
+    if (zip_stat_index(za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE)) {
       fail(error, ZipFault::inconsistent,
            "cannot read entry " + std::to_string(i) + " of " + path + ": " + archiveError(za));
       return std::nullopt;
@@ -176,16 +193,15 @@ std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& erro
     e.compressedSize = st.comp_size;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0 &&
-        opsys == ZIP_OPSYS_UNIX) {
+    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
       e.isSymlink = S_ISLNK(static_cast<mode_t>(attributes >> 16));
     }
     if (e.isDirectory) {
       // A folder's declared size is never read, so it neither counts nor can bomb.
     } else if (e.size > limits.maxTotalBytes || total + e.size > limits.maxTotalBytes) {
       fail(error, ZipFault::tooLarge,
-           path + " declares more than " + std::to_string(limits.maxTotalBytes) +
-               " unpacked bytes (entry " + e.name + ")");
+           path + " declares more than " + std::to_string(limits.maxTotalBytes) + " unpacked bytes (entry " + e.name +
+               ")");
       return std::nullopt;
     } else {
       total += e.size;
@@ -198,8 +214,8 @@ std::optional<ZipReader> ZipReader::open(const std::string& path, ZipError& erro
       e.refusalReason = "symbolic link";
     } else if (!e.isDirectory && beyondRatio(e.size, e.compressedSize, limits)) {
       e.refusal = ZipFault::ratioTooHigh;
-      e.refusalReason = "declares " + std::to_string(e.size) + " bytes from " +
-                        std::to_string(e.compressedSize) + " stored";
+      e.refusalReason =
+          "declares " + std::to_string(e.size) + " bytes from " + std::to_string(e.compressedSize) + " stored";
     }
     reader.entries_.push_back(std::move(e));
   }
@@ -267,8 +283,7 @@ std::optional<ZipEntryStream> ZipReader::openEntry(std::uint64_t index, ZipError
   }
   zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
   if (!file) {
-    fail(error, ZipFault::readFailed,
-         "cannot open entry " + e.name + ": " + archiveError(handle_->archive));
+    fail(error, ZipFault::readFailed, "cannot open entry " + e.name + ": " + archiveError(handle_->archive));
     return std::nullopt;
   }
   ZipEntryStream stream;
@@ -298,8 +313,7 @@ std::int64_t ZipEntryStream::read(char* into, std::size_t n, ZipError& error) {
     if (extra != 0) {
       if (extra > 0)
         fail(error, ZipFault::longerThanDeclared,
-             "entry " + entry_->name + " holds more than its declared " +
-                 std::to_string(entry_->size) + " bytes");
+             "entry " + entry_->name + " holds more than its declared " + std::to_string(entry_->size) + " bytes");
       else
         fail(error, ZipFault::readFailed,
              "cannot read entry " + entry_->name + ": " + zip_error_strerror(zip_file_get_error(file)));
@@ -324,16 +338,16 @@ std::int64_t ZipEntryStream::read(char* into, std::size_t n, ZipError& error) {
   }
   if (got == 0) {
     fail(error, ZipFault::shorterThanDeclared,
-         "entry " + entry_->name + " ended after " + std::to_string(position_) + " of " +
-             std::to_string(entry_->size) + " declared bytes");
+         "entry " + entry_->name + " ended after " + std::to_string(position_) + " of " + std::to_string(entry_->size) +
+             " declared bytes");
     return -1;
   }
   position_ += static_cast<std::uint64_t>(got);
   return got;
 }
 
-bool ZipReader::unpack(std::uint64_t index, const std::function<bool(const char*, std::size_t)>& sink,
-                       ZipError& error, std::size_t chunkBytes) {
+bool ZipReader::unpack(std::uint64_t index, const std::function<bool(const char*, std::size_t)>& sink, ZipError& error,
+                       std::size_t chunkBytes) {
   auto stream = openEntry(index, error);
   if (!stream) return false;
   std::vector<char> buffer(chunkBytes ? chunkBytes : kZipChunkBytes);

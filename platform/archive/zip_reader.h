@@ -17,15 +17,15 @@ namespace kh {
 // Why an archive, an entry or an unpack was refused.
 enum class ZipFault : std::uint8_t {
   none,
-  cannotOpen,           // missing, not a zip, truncated (libzip cannot tell these apart)
-  inconsistent,         // the directory contradicts itself
+  cannotOpen,    // missing, not a zip, truncated (libzip cannot tell these apart)
+  inconsistent,  // the directory contradicts itself
   noEntries,
   tooManyEntries,
-  tooLarge,             // declared unpacked size above the cap
-  ratioTooHigh,         // declared size far beyond what its compressed bytes can honestly hold
-  unsafeName,           // absolute, "..", backslash, drive letter, NUL, empty
+  tooLarge,      // declared unpacked size above the cap
+  ratioTooHigh,  // declared size far beyond what its compressed bytes can honestly hold
+  unsafeName,    // absolute, "..", backslash, drive letter, NUL, empty
   symbolicLink,
-  notAFile,             // a folder entry asked for bytes
+  notAFile,  // a folder entry asked for bytes
   noSuchEntry,
   readFailed,           // read or CRC error
   longerThanDeclared,   // the data holds more bytes than the directory says
@@ -33,10 +33,10 @@ enum class ZipFault : std::uint8_t {
   sinkFailed,           // the caller's sink refused the bytes
   writeFailed,          // disk full, file too large, no permission
   moveFailed,
-  unexpectedLayout,     // a required top-level item is missing
+  unexpectedLayout,  // a required top-level item is missing
   cancelled,
-  duplicateName,        // lands where an earlier entry of the archive did
-  outsidePackage,       // a top-level item the package is not for
+  duplicateName,   // lands where an earlier entry of the archive did
+  outsidePackage,  // a top-level item the package is not for
 };
 
 // A short, fixed name of a fault for trace lines ("unsafe name", "ratio too high").
@@ -113,8 +113,7 @@ class ZipReader {
   // overall ratio against limits, every stored name read byte for byte. Each entry's
   // name, kind and ratio are judged here and kept in its refusal. An archive without
   // entries opens; the caller decides whether that is an error.
-  static std::optional<ZipReader> open(const std::string& path, ZipError& error,
-                                       const ZipLimits& limits = {});
+  static std::optional<ZipReader> open(const std::string& path, ZipError& error, const ZipLimits& limits = {});
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
   std::uint64_t totalSize() const { return totalSize_; }
@@ -131,8 +130,8 @@ class ZipReader {
   // stops with sinkFailed. The sink sees at most the declared size, and the call fails when
   // the data is longer or shorter than declared or its CRC does not match (so write to a
   // name that is discarded on failure).
-  bool unpack(std::uint64_t index, const std::function<bool(const char*, std::size_t)>& sink,
-              ZipError& error, std::size_t chunkBytes = kZipChunkBytes);
+  bool unpack(std::uint64_t index, const std::function<bool(const char*, std::size_t)>& sink, ZipError& error,
+              std::size_t chunkBytes = kZipChunkBytes);
 
  private:
   ZipReader() = default;

@@ -119,8 +119,8 @@ class DownloadFile {
   std::string syncError_;
   std::atomic<bool> syncQueued_{false};
 
-  std::mutex mutex_;  // guards the two below and the rename
-  bool named_ = true;      // the part name exists and is ours to remove
+  std::mutex mutex_;   // guards the two below and the rename
+  bool named_ = true;  // the part name exists and is ours to remove
   bool discarded_ = false;
 };
 

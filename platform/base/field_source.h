@@ -22,8 +22,7 @@ class FieldSource {
 // A number as a field shows it: whole values without a fraction ("4", "-90"), others
 // with up to ten significant digits.
 inline std::string fieldNumber(double v) {
-  if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15)
-    return std::to_string(static_cast<long long>(v));
+  if (std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
   std::ostringstream ss;
   ss.precision(10);
   ss << v;

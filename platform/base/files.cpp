@@ -40,8 +40,8 @@ std::optional<std::string> readAll(const fs::path& p, std::string& error, std::u
   }
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
-    error = p.string() + " holds " + std::to_string(st.st_size) + " bytes, more than the " +
-            std::to_string(maxBytes) + " it may";
+    error = p.string() + " holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+            " it may";
     return std::nullopt;
   }
   // Read to the end, never past the cap: the file may grow while it is read.

@@ -26,7 +26,8 @@ std::optional<std::uint64_t> freeBytes(const fs::path& path) {
   struct statvfs st {};
   if (::statvfs(at.c_str(), &st) != 0) return std::nullopt;
   const std::uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-  if (unit && st.f_bavail > std::numeric_limits<std::uint64_t>::max() / unit) return std::numeric_limits<std::uint64_t>::max();
+  if (unit && st.f_bavail > std::numeric_limits<std::uint64_t>::max() / unit)
+    return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(st.f_bavail) * unit;
 }
 

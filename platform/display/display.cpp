@@ -13,9 +13,8 @@ struct KindName {
   const char* name;
 };
 constexpr KindName kKindNames[] = {
-    {ControlKind::Container, "container"}, {ControlKind::Button, "button"},
-    {ControlKind::Toggle, "toggle"},       {ControlKind::Text, "text"},
-    {ControlKind::Progress, "progress"},   {ControlKind::Clip, "clip"},
+    {ControlKind::Container, "container"}, {ControlKind::Button, "button"},     {ControlKind::Toggle, "toggle"},
+    {ControlKind::Text, "text"},           {ControlKind::Progress, "progress"}, {ControlKind::Clip, "clip"},
     {ControlKind::Picture, "picture"},     {ControlKind::Movie, "movie"},
 };
 }  // namespace
@@ -190,8 +189,7 @@ void Control::unbind(PointerEventType type, const std::string& handlerName) {
   auto it = handlers_.find(type);
   if (it == handlers_.end()) return;
   auto& list = it->second;
-  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.first == handlerName; }),
-             list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.first == handlerName; }), list.end());
 }
 
 bool Control::hasHandler(PointerEventType type, const std::string& handlerName) const {

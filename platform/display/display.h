@@ -75,7 +75,7 @@ class Control : public std::enable_shared_from_this<Control> {
   bool autoPlay = false;
   // Text field bytes, kept as stored (8-bit glyph encoding); drawn through the glyph table.
   std::string text;
-  std::string font;       // font key of the screen document ("glyph", "latin", "persian")
+  std::string font;  // font key of the screen document ("glyph", "latin", "persian")
   double fontSize = 28;
   std::uint32_t color = 0xff202020;  // ARGB
   std::string align = "center";

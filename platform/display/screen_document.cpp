@@ -54,8 +54,7 @@ class Numbers {
       inBounds = std::floor(d) == d && d >= static_cast<double>(lo) && d <= static_cast<double>(hi);
       n = inBounds ? static_cast<std::int64_t>(d) : 0;
     }
-    if (!inBounds)
-      return bad(key, v, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    if (!inBounds) return bad(key, v, "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
     out = static_cast<int>(n);
     return true;
   }
@@ -152,9 +151,8 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
       !n.real(o, "scaleX", -kMaxScale, kMaxScale, scale, c->scaleX) ||
       !n.real(o, "scaleY", -kMaxScale, kMaxScale, scale, c->scaleY) ||
       !n.whole(o, "frames", 1, kMaxFrames, kind == ControlKind::Toggle ? 2 : 1, c->totalFrames) ||
-      !n.whole(o, "frame", 1, c->totalFrames, 1, c->frame) ||
-      !n.real(o, "size", 0, kMaxFontSize, 28, c->fontSize) || !n.color(o, "color", c->color, c->color) ||
-      !n.color(o, "fill", 0, c->fill))
+      !n.whole(o, "frame", 1, c->totalFrames, 1, c->frame) || !n.real(o, "size", 0, kMaxFontSize, 28, c->fontSize) ||
+      !n.color(o, "color", c->color, c->color) || !n.color(o, "fill", 0, c->fill))
     return nullptr;
   // A scroll window onto the children: {"x", "y", "w", "h"} in the control's own coordinates.
   if (auto it = o.find("scroll"); it != o.end() && it->is_object()) {
@@ -254,8 +252,8 @@ std::optional<ScreenDocument> parseDocument(const std::string& text, std::string
         auto c = parseControl(cj, error, 0, where);
         if (!c) return std::nullopt;
         c->placedFrom = n;
-        if (!Numbers(error, where + ", control '" + c->name() + "'").whole(cj, "until", n, kMaxPositions, until,
-                                                                            c->placedUntil))
+        if (!Numbers(error, where + ", control '" + c->name() + "'")
+                 .whole(cj, "until", n, kMaxPositions, until, c->placedUntil))
           return std::nullopt;
         entry.controls.push_back(c);
       }

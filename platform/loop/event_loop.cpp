@@ -82,8 +82,7 @@ void EventLoop::cancel(TaskId id) {
   tasks_.erase(it);
 }
 
-std::unique_ptr<RepeatingTimer> EventLoop::makeTimer(std::int64_t periodMs,
-                                                     std::function<void()> onTick) {
+std::unique_ptr<RepeatingTimer> EventLoop::makeTimer(std::int64_t periodMs, std::function<void()> onTick) {
   return std::unique_ptr<RepeatingTimer>(
       new RepeatingTimer(*this, std::max<std::int64_t>(1, periodMs) * kMicrosPerMs, std::move(onTick)));
 }

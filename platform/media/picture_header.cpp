@@ -35,7 +35,7 @@ std::optional<PictureHeader> jpegHeader(const unsigned char* p, std::size_t size
     if (at >= size) break;
     const unsigned char marker = p[at++];
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) break;        // image data, end, or another start
+    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) break;       // image data, end, or another start
     if (size - at < 2) break;
     const std::uint32_t length = be16(p + at);
     if (length < 2 || length > size - at) break;

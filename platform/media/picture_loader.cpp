@@ -24,7 +24,7 @@ std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error)
   SDL_LockSurface(argb);
   for (int row = 0; row < argb->h; ++row) {
     const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                            static_cast<std::ptrdiff_t>(row) * argb->pitch);
+                                                             static_cast<std::ptrdiff_t>(row) * argb->pitch);
     std::copy(src, src + argb->w, img->pixels.begin() + static_cast<std::ptrdiff_t>(row) * argb->w);
   }
   SDL_UnlockSurface(argb);
@@ -44,8 +44,8 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
   }
   if (header->width > static_cast<std::uint32_t>(kMaxPictureSide) ||
       header->height > static_cast<std::uint32_t>(kMaxPictureSide)) {
-    error = "a picture of " + std::to_string(header->width) + "x" + std::to_string(header->height) +
-            ", larger than " + std::to_string(kMaxPictureSide) + " a side";
+    error = "a picture of " + std::to_string(header->width) + "x" + std::to_string(header->height) + ", larger than " +
+            std::to_string(kMaxPictureSide) + " a side";
     return nullptr;
   }
   if (header->format == PictureFormat::jpeg && !jpegReachesItsEnd(*bytes)) {
@@ -70,7 +70,8 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
     error = std::string("not a picture: ") + IMG_GetError();
     return nullptr;
   }
-  if (static_cast<std::uint32_t>(loaded->w) != header->width || static_cast<std::uint32_t>(loaded->h) != header->height) {
+  if (static_cast<std::uint32_t>(loaded->w) != header->width ||
+      static_cast<std::uint32_t>(loaded->h) != header->height) {
     SDL_FreeSurface(loaded);
     error = "a picture that decoded to another size than its header gives";
     return nullptr;

@@ -120,10 +120,18 @@ bool unfilter(int filter, std::uint8_t* p, const std::uint8_t* q, std::size_t n,
       return true;
     case 4:
       switch (bpp) {
-        case 1: unpaeth<1>(p, q, n); return true;
-        case 2: unpaeth<2>(p, q, n / 2); return true;
-        case 3: unpaeth<3>(p, q, n / 3); return true;
-        case 4: unpaeth<4>(p, q, n / 4); return true;
+        case 1:
+          unpaeth<1>(p, q, n);
+          return true;
+        case 2:
+          unpaeth<2>(p, q, n / 2);
+          return true;
+        case 3:
+          unpaeth<3>(p, q, n / 3);
+          return true;
+        case 4:
+          unpaeth<4>(p, q, n / 4);
+          return true;
         default:
           for (std::size_t i = 0; i < n; ++i)
             p[i] = static_cast<std::uint8_t>(p[i] + paeth(i >= b ? p[i - b] : 0, q[i], i >= b ? q[i - b] : 0));
@@ -144,8 +152,7 @@ bool toArgb(int colourType, const std::uint8_t* p, std::uint32_t width, const st
         std::memcpy(&v, p, 4);
         if constexpr (std::endian::native == std::endian::little)
           o[x] = (v & 0xff00ff00u) | ((v & 0xffu) << 16) | ((v >> 16) & 0xffu);
-        else
-          o[x] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+        else o[x] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
       }
       return true;
     case Rgb:
@@ -159,7 +166,8 @@ bool toArgb(int colourType, const std::uint8_t* p, std::uint32_t width, const st
       for (std::uint32_t x = 0; x < width; ++x) o[x] = 0xff000000u | (std::uint32_t{p[x]} * 0x010101u);
       return true;
     case GrayAlpha:
-      for (std::uint32_t x = 0; x < width; ++x, p += 2) o[x] = (std::uint32_t{p[1]} << 24) | (std::uint32_t{p[0]} * 0x010101u);
+      for (std::uint32_t x = 0; x < width; ++x, p += 2)
+        o[x] = (std::uint32_t{p[1]} << 24) | (std::uint32_t{p[0]} * 0x010101u);
       return true;
     case Palette:
       for (std::uint32_t x = 0; x < width; ++x) {
@@ -225,8 +233,8 @@ bool readPlainPng(std::string_view png, Image& out) {
       havePalette = true;
       paletteSize = length / 3;
       for (std::size_t i = 0; i < paletteSize; ++i)
-        palette[i] = 0xff000000u | (std::uint32_t{body[3 * i]} << 16) | (std::uint32_t{body[3 * i + 1]} << 8) |
-                     body[3 * i + 2];
+        palette[i] =
+            0xff000000u | (std::uint32_t{body[3 * i]} << 16) | (std::uint32_t{body[3 * i + 1]} << 8) | body[3 * i + 2];
       continue;
     }
     if (std::memcmp(type, "tRNS", 4) == 0) {
@@ -243,7 +251,8 @@ bool readPlainPng(std::string_view png, Image& out) {
           else if (body[i] != 255) others = true;
         }
         if (clear == 1 && !others) return false;
-        for (std::uint32_t i = 0; i < length; ++i) palette[i] = (palette[i] & 0xffffffu) | (std::uint32_t{body[i]} << 24);
+        for (std::uint32_t i = 0; i < length; ++i)
+          palette[i] = (palette[i] & 0xffffffu) | (std::uint32_t{body[i]} << 24);
       } else if (colourType == Rgb && length == 6) {
         keyR = static_cast<int>(be16(body));
         keyG = static_cast<int>(be16(body + 2));
@@ -271,8 +280,8 @@ bool readPlainPng(std::string_view png, Image& out) {
   // Checked before anything is allocated: the header alone could ask for 64 MiB.
   if (rawBytes / kMaxInflateRatio > compressed.size()) return false;
   std::unique_ptr<std::uint8_t[]> raw(new std::uint8_t[rawBytes]);  // every byte is inflated into
-  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
-      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(libdeflate_alloc_decompressor(),
+                                                                                        libdeflate_free_decompressor);
   std::size_t used = 0, made = 0;
   if (!inflater ||
       libdeflate_zlib_decompress_ex(inflater.get(), compressed.data(), compressed.size(), raw.get(), rawBytes, &used,
@@ -291,7 +300,8 @@ bool readPlainPng(std::string_view png, Image& out) {
     const std::uint8_t* above = y == 0 ? zeros.data() : row - rowBytes;
     std::uint8_t* p = row + 1;
     if (!unfilter(row[0], p, above + 1, stride, channels) ||
-        !toArgb(colourType, p, width, palette, paletteSize, keyR, keyG, keyB, img.pixels.data() + std::size_t{y} * width))
+        !toArgb(colourType, p, width, palette, paletteSize, keyR, keyG, keyB,
+                img.pixels.data() + std::size_t{y} * width))
       return false;
   }
   out = std::move(img);

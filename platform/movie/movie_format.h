@@ -53,8 +53,8 @@ enum class MovieActionOp : std::uint8_t {
 
 struct MovieAction {
   MovieActionOp op = MovieActionOp::Stop;
-  int frame = 0;  // GotoAndPlay, GotoAndStop: 1..frameCount
-  int sound = 0;  // PlaySound: index into sounds
+  int frame = 0;                    // GotoAndPlay, GotoAndStop: 1..frameCount
+  int sound = 0;                    // PlaySound: index into sounds
   std::array<double, 8> numbers{};  // Evaluate
 };
 using MovieActions = std::vector<MovieAction>;
@@ -72,11 +72,11 @@ struct MovieShape {
   // The box of a rectangle, of the ellipse inscribed in it, of a picture (stretched to fill
   // it) and of a text line (aligned in it, centred vertically, shrunk to fit its width).
   float x = 0, y = 0, w = 0, h = 0;
-  std::uint32_t color = 0xff000000;  // ARGB: fill of rect, ellipse, polygon; text colour
-  std::vector<MoviePoint> points;    // polygon outline
+  std::uint32_t color = 0xff000000;      // ARGB: fill of rect, ellipse, polygon; text colour
+  std::vector<MoviePoint> points;        // polygon outline
   std::vector<std::uint16_t> triangles;  // polygon fill: index triples into points
-  int picture = 0;                   // picture index
-  std::string text;                  // UTF-8, Persian allowed
+  int picture = 0;                       // picture index
+  std::string text;                      // UTF-8, Persian allowed
   float fontSize = 24;
   MovieAlign align = MovieAlign::Center;
 };
@@ -119,8 +119,8 @@ struct MovieArea {
 struct MovieData {
   int width = 800, height = 600;  // stage size
   int fps = 30;
-  int frameCount = 1;              // frames count from 1
-  std::uint32_t background = 0;    // ARGB; transparent: none
+  int frameCount = 1;            // frames count from 1
+  std::uint32_t background = 0;  // ARGB; transparent: none
   std::vector<MoviePicture> pictures;
   std::vector<std::string> sounds;  // WAV or OGG file images
   std::vector<MovieShape> shapes;

@@ -2,8 +2,8 @@
 
 #include "platform/base/debug_log.h"
 #include "platform/loop/event_loop.h"
-#include "platform/movie/movie_parser.h"
 #include "platform/media/sound.h"
+#include "platform/movie/movie_parser.h"
 
 namespace kh {
 
@@ -16,7 +16,12 @@ std::string listenerName(const std::shared_ptr<Control>& holder) {
 
 MovieLoader::MovieLoader(EventLoop& loop, Stage& stage, Sound& sound, DebugLog& log, std::shared_ptr<Control> holder,
                          MovieHost* host)
-    : loop_(loop), stage_(stage), sound_(sound), log_(log), holder_(std::move(holder)), host_(host),
+    : loop_(loop),
+      stage_(stage),
+      sound_(sound),
+      log_(log),
+      holder_(std::move(holder)),
+      host_(host),
       listener_(listenerName(holder_)) {
   stage_.frameListeners.add(listener_, [this] {
     if (auto rt = runtime_) rt->tick();

@@ -163,7 +163,8 @@ class Parser {
     if (!count(r, 8, n, "pictures")) return false;
     m_->pictures.reserve(n);
     // Decoded pixels are budgeted by the file's size, with a cap.
-    std::uint64_t budget = std::min<std::uint64_t>(lim::kMaxPictureBytes, whole_.size() * lim::kPictureBytesPerFileByte);
+    std::uint64_t budget =
+        std::min<std::uint64_t>(lim::kMaxPictureBytes, whole_.size() * lim::kPictureBytesPerFileByte);
     for (std::uint32_t i = 0; i < n; ++i) {
       where_ = "PICS picture " + std::to_string(i);
       std::uint32_t w, h, size;
@@ -172,7 +173,8 @@ class Parser {
       if (w == 0 || h == 0 || w > static_cast<std::uint32_t>(lim::kMaxPictureSide) ||
           h > static_cast<std::uint32_t>(lim::kMaxPictureSide))
         return fail("size " + std::to_string(w) + "x" + std::to_string(h) + " out of range");
-      if (!r.take(size, png)) return fail("declares " + std::to_string(size) + " bytes, " + std::to_string(r.left()) + " left");
+      if (!r.take(size, png))
+        return fail("declares " + std::to_string(size) + " bytes, " + std::to_string(r.left()) + " left");
       std::uint64_t need = std::uint64_t{w} * h * 4;
       if (need > budget) return fail("decoded size " + std::to_string(need) + " bytes is over the budget of the file");
       budget -= need;
@@ -197,7 +199,8 @@ class Parser {
       std::uint32_t size;
       std::string_view bytes;
       if (!r.u32(size)) return truncated();
-      if (!r.take(size, bytes)) return fail("declares " + std::to_string(size) + " bytes, " + std::to_string(r.left()) + " left");
+      if (!r.take(size, bytes))
+        return fail("declares " + std::to_string(size) + " bytes, " + std::to_string(r.left()) + " left");
       bool wav = bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE";
       bool ogg = bytes.size() >= 4 && bytes.substr(0, 4) == "OggS";
       if (!wav && !ogg) return fail("neither WAV nor OGG");
@@ -266,7 +269,8 @@ class Parser {
           std::string_view text;
           if (!box(r, s)) return false;
           if (!r.f32(s.fontSize) || !r.u32(s.color) || !r.u8(align) || !r.u16(length)) return truncated();
-          if (!std::isfinite(s.fontSize) || s.fontSize < 1 || s.fontSize > lim::kMaxFontSize) return fail("bad font size");
+          if (!std::isfinite(s.fontSize) || s.fontSize < 1 || s.fontSize > lim::kMaxFontSize)
+            return fail("bad font size");
           if (align > 2) return fail("bad alignment");
           s.align = static_cast<MovieAlign>(align);
           if (length > static_cast<std::uint32_t>(lim::kMaxTextBytes)) return fail("text too long");
@@ -304,8 +308,7 @@ class Parser {
       for (auto& k : layer.keys) {
         std::uint32_t frame, flags;
         if (!r.u16(frame) || !r.u8(flags)) return truncated();
-        if (!r.f32(k.x) || !r.f32(k.y) || !r.f32(k.scaleX) || !r.f32(k.scaleY) || !r.f32(k.rotation) ||
-            !r.f32(k.alpha))
+        if (!r.f32(k.x) || !r.f32(k.y) || !r.f32(k.scaleX) || !r.f32(k.scaleY) || !r.f32(k.rotation) || !r.f32(k.alpha))
           return truncated();
         if (!frameNumber(frame, "key")) return false;
         if (static_cast<int>(frame) <= previous || frame > last) return fail("key frames out of order");
@@ -332,10 +335,18 @@ class Parser {
       if (!r.u8(op)) return truncated();
       MovieAction a;
       switch (op) {
-        case 1: a.op = MovieActionOp::Stop; break;
-        case 2: a.op = MovieActionOp::Play; break;
-        case 6: a.op = MovieActionOp::StopSounds; break;
-        case 8: a.op = MovieActionOp::HomeClicked; break;
+        case 1:
+          a.op = MovieActionOp::Stop;
+          break;
+        case 2:
+          a.op = MovieActionOp::Play;
+          break;
+        case 6:
+          a.op = MovieActionOp::StopSounds;
+          break;
+        case 8:
+          a.op = MovieActionOp::HomeClicked;
+          break;
         case 3:
         case 4: {
           a.op = op == 3 ? MovieActionOp::GotoAndPlay : MovieActionOp::GotoAndStop;

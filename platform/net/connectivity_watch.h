@@ -42,7 +42,7 @@ class ConnectivityWatch {
 
   int fd_ = -1;
   unsigned seq_ = 0;
-  std::map<int, bool> links_;      // link index -> up and running
+  std::map<int, bool> links_;       // link index -> up and running
   std::set<std::string> defaults_;  // default routes: family, table, metric, link, gateway
   std::vector<char> buffer_;        // one datagram of messages
 };

@@ -11,23 +11,40 @@ std::string describeFailure(int curlCode, long httpStatus, const std::string& de
     case CURLE_OK:
       if (httpStatus >= 400) return "HTTP " + std::to_string(httpStatus);
       return "no error";
-    case CURLE_HTTP_RETURNED_ERROR: return "HTTP " + std::to_string(httpStatus);
-    case CURLE_COULDNT_CONNECT: return "connection refused";
-    case CURLE_COULDNT_RESOLVE_HOST: return "host not found";
-    case CURLE_COULDNT_RESOLVE_PROXY: return "proxy not found";
-    case CURLE_PROXY: return "the proxy refused the connection" + n;
-    case CURLE_OPERATION_TIMEDOUT: return "timed out";
-    case CURLE_PEER_FAILED_VERIFICATION: return "TLS peer verification failed" + n;
-    case CURLE_SSL_CONNECT_ERROR: return "TLS handshake failed" + n;
-    case CURLE_SSL_CACERT_BADFILE: return "CA file could not be read" + n;
-    case CURLE_PARTIAL_FILE: return "transfer cut short";
-    case CURLE_GOT_NOTHING: return "no answer from server";
-    case CURLE_RECV_ERROR: return "connection lost while receiving" + n;
-    case CURLE_SEND_ERROR: return "connection lost while sending" + n;
-    case CURLE_UNSUPPORTED_PROTOCOL: return "unsupported address" + n;
-    case CURLE_URL_MALFORMAT: return "bad address" + n;
-    case CURLE_OUT_OF_MEMORY: return "out of memory" + n;
-    default: break;
+    case CURLE_HTTP_RETURNED_ERROR:
+      return "HTTP " + std::to_string(httpStatus);
+    case CURLE_COULDNT_CONNECT:
+      return "connection refused";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "host not found";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "proxy not found";
+    case CURLE_PROXY:
+      return "the proxy refused the connection" + n;
+    case CURLE_OPERATION_TIMEDOUT:
+      return "timed out";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return "TLS peer verification failed" + n;
+    case CURLE_SSL_CONNECT_ERROR:
+      return "TLS handshake failed" + n;
+    case CURLE_SSL_CACERT_BADFILE:
+      return "CA file could not be read" + n;
+    case CURLE_PARTIAL_FILE:
+      return "transfer cut short";
+    case CURLE_GOT_NOTHING:
+      return "no answer from server";
+    case CURLE_RECV_ERROR:
+      return "connection lost while receiving" + n;
+    case CURLE_SEND_ERROR:
+      return "connection lost while sending" + n;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return "unsupported address" + n;
+    case CURLE_URL_MALFORMAT:
+      return "bad address" + n;
+    case CURLE_OUT_OF_MEMORY:
+      return "out of memory" + n;
+    default:
+      break;
   }
   std::string text = "network error" + n;
   if (!detail.empty()) text += ": " + detail;

@@ -17,9 +17,9 @@
 #include <set>
 
 #include "platform/base/download_file.h"
+#include "platform/loop/worker.h"
 #include "platform/net/connectivity_watch.h"
 #include "platform/net/net_errors.h"
-#include "platform/loop/worker.h"
 
 namespace kh {
 
@@ -58,8 +58,7 @@ std::string refusedAddress(const std::string& url) {
   char* scheme = nullptr;
   if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     why = "bad address: " + url;
-  } else if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme ||
-             std::string(scheme) != "https") {
+  } else if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme || std::string(scheme) != "https") {
     why = "only https addresses are taken: " + url;
   }
   curl_free(scheme);
@@ -398,7 +397,8 @@ struct Network::Impl {
   static int onXfer(void* user, curl_off_t dltotal, curl_off_t, curl_off_t, curl_off_t) {
     auto* job = static_cast<Job*>(user);
     // The length of the answer that is written, not of one refused.
-    if (dltotal > 0 && job->answerChecked && job->refusedAnswer.empty() && job->prog.bytesTotal != job->base + dltotal) {
+    if (dltotal > 0 && job->answerChecked && job->refusedAnswer.empty() &&
+        job->prog.bytesTotal != job->base + dltotal) {
       job->prog.bytesTotal = job->base + dltotal;
       if (job->owner) job->owner->queueProgressOf(job);
     }
@@ -606,15 +606,14 @@ void Job::cancel() {
 Network::Network(EventLoop& loop, Worker& worker, Options options)
     : impl_(std::make_unique<Impl>(loop, &worker, std::move(options))) {}
 
-Network::Network(EventLoop& loop, Options options)
-    : impl_(std::make_unique<Impl>(loop, nullptr, std::move(options))) {}
+Network::Network(EventLoop& loop, Options options) : impl_(std::make_unique<Impl>(loop, nullptr, std::move(options))) {}
 
 Network::~Network() {
   if (impl_->loop.ioSource() == this) impl_->loop.setIoSource(nullptr);
 }
 
-std::shared_ptr<Transfer> Network::get(const std::string& url, const std::string& targetPath,
-                                       StreamCallbacks callbacks, GetOptions options) {
+std::shared_ptr<Transfer> Network::get(const std::string& url, const std::string& targetPath, StreamCallbacks callbacks,
+                                       GetOptions options) {
   auto job = std::make_shared<Job>();
   job->kind = Kind::Get;
   job->url = url;
@@ -781,9 +780,7 @@ void Network::removeChangeListener(const std::string& name) {
   l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& e) { return e.first == name; }), l.end());
 }
 
-bool Network::busy() const {
-  return !impl_->active.empty() || !impl_->finishing.empty() || impl_->pendingPosts > 0;
-}
+bool Network::busy() const { return !impl_->active.empty() || !impl_->finishing.empty() || impl_->pendingPosts > 0; }
 
 void Network::wake() { curl_multi_wakeup(impl_->multi); }
 

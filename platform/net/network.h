@@ -36,8 +36,8 @@ class Worker;
 
 struct StreamCallbacks {
   std::function<void(const TransferProgress&)> onProgress;  // optional
-  std::function<void(const std::string& path)> onComplete;   // the file is in place
-  std::function<void(const std::string& error)> onFailure;   // nothing was written
+  std::function<void(const std::string& path)> onComplete;  // the file is in place
+  std::function<void(const std::string& error)> onFailure;  // nothing was written
 };
 
 // Bytes first..last of a file (inclusive), for a GET of part of it.
@@ -121,8 +121,8 @@ class Network : public IoSource {
   // is then flushed to disk (unless options.durable is false), renamed to targetPath and
   // the folder flushed, on the worker.
   // Anything else is a failure: the part file is removed and the target is untouched.
-  std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath,
-                                StreamCallbacks callbacks, GetOptions options = {});
+  std::shared_ptr<Transfer> get(const std::string& url, const std::string& targetPath, StreamCallbacks callbacks,
+                                GetOptions options = {});
   // URL-encoded form POST, the fields in the given order. Only a 2xx answer whose body came
   // as long as announced completes it; any other status (a redirect included: it is never
   // followed) or a cut, refused or unverified connection is a failure.

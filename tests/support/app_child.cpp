@@ -12,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-
 namespace kh::test {
 
 namespace fs = std::filesystem;
@@ -25,8 +24,8 @@ AppChild::AppChild(Options o) {
   scriptFile_ = pattern;
   std::ofstream(scriptFile_, std::ios::binary) << o.script;
 
-  std::vector<std::string> args = {KAHKESHAN_APP_BIN, "--headless", "--script", scriptFile_.string(),
-                                   "--storage", o.storage.string(), "--appdir", KAHKESHAN_APPDIR};
+  std::vector<std::string> args = {KAHKESHAN_APP_BIN, "--headless",       "--script", scriptFile_.string(),
+                                   "--storage",       o.storage.string(), "--appdir", KAHKESHAN_APPDIR};
   for (const char* name : {"content_server", "panel_server", "report_server"}) {
     args.push_back("--set");
     args.push_back(std::string(name) + "=" + o.serverBase);

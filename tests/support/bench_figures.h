@@ -9,17 +9,17 @@
 namespace kh::test {
 
 struct ToolRun {
-  bool ok = false;      // started and exited with 0
-  double seconds = 0;   // from the start to the exit
+  bool ok = false;        // started and exited with 0
+  double seconds = 0;     // from the start to the exit
   double cpuSeconds = 0;  // the tool's own processor time (user and system)
-  long peakKiB = 0;     // the tool's peak resident memory
+  long peakKiB = 0;       // the tool's peak resident memory
 };
 
 // Runs argv[0] (looked up on PATH) with the rest as arguments and waits for it.
 ToolRun runTool(const std::vector<std::string>& argv);
 
-void printFigure(const std::string& name, const std::string& ours, const std::string& tool,
-                 const std::string& ratio, const std::string& goal, bool pass);
+void printFigure(const std::string& name, const std::string& ours, const std::string& tool, const std::string& ratio,
+                 const std::string& goal, bool pass);
 
 // "12.3" with the given decimals; for figure fields.
 std::string fixed(double value, int decimals);

@@ -120,7 +120,8 @@ std::vector<std::string> unfinishedFiles(const fs::path& storage) {
   for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const bool zip = name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0;
-    if (name.rfind(kStagingPrefix, 0) == 0 || isDownloadFileName(name) || name.find(".part") != std::string::npos || zip)
+    if (name.rfind(kStagingPrefix, 0) == 0 || isDownloadFileName(name) || name.find(".part") != std::string::npos ||
+        zip)
       out.push_back(it->path().lexically_relative(storage).string());
   }
   return out;

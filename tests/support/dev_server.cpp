@@ -63,8 +63,15 @@ void DevServer::start(Options options) {
   if (options_.certFile.empty()) options_.certFile = options_.certDir + "/server.pem";
   if (options_.keyFile.empty()) options_.keyFile = options_.certDir + "/server.key";
 
-  std::vector<std::string> args = {KAHKESHAN_SERVER_BIN, "--root", options_.root.string(), "--cert",
-                                   options_.certFile,    "--key",  options_.keyFile,       "--port", "0"};
+  std::vector<std::string> args = {KAHKESHAN_SERVER_BIN,
+                                   "--root",
+                                   options_.root.string(),
+                                   "--cert",
+                                   options_.certFile,
+                                   "--key",
+                                   options_.keyFile,
+                                   "--port",
+                                   "0"};
   if (!options_.reportsFile.empty()) {
     args.push_back("--reports");
     args.push_back(options_.reportsFile);
@@ -82,8 +89,8 @@ void DevServer::start(Options options) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (!options_.logFile.empty()) {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options_.logFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options_.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
   }
   int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -12,13 +12,13 @@ namespace kh::test {
 class DevServer {
  public:
   struct Options {
-    std::filesystem::path root;            // the folder served
+    std::filesystem::path root;  // the folder served
     std::string certDir = KAHKESHAN_CERT_DIR;
-    std::string certFile;                  // default: certDir/server.pem
-    std::string keyFile;                   // default: certDir/server.key
-    std::string reportsFile;               // default: the server's own (beside root)
-    std::vector<std::string> extraArgs;    // e.g. {"--fault", "/x.zip=cut:100"}
-    std::string logFile;                   // the server's stderr; empty: inherited
+    std::string certFile;                // default: certDir/server.pem
+    std::string keyFile;                 // default: certDir/server.key
+    std::string reportsFile;             // default: the server's own (beside root)
+    std::vector<std::string> extraArgs;  // e.g. {"--fault", "/x.zip=cut:100"}
+    std::string logFile;                 // the server's stderr; empty: inherited
     int startTimeoutMs = 10000;
   };
 
@@ -32,9 +32,9 @@ class DevServer {
   bool started() const { return port_ > 0; }
   const std::string& error() const { return error_; }
   int port() const { return port_; }
-  std::string baseUrl() const;                       // "https://127.0.0.1:PORT"
-  std::string url(const std::string& path) const;    // baseUrl() + path ("/a/b.zip")
-  std::string caFile() const;                        // the CA that signed server.pem
+  std::string baseUrl() const;                     // "https://127.0.0.1:PORT"
+  std::string url(const std::string& path) const;  // baseUrl() + path ("/a/b.zip")
+  std::string caFile() const;                      // the CA that signed server.pem
   pid_t pid() const { return pid_; }
   // The statuses the server answered GETs of path with, in order, once its log (logFile)
   // holds at least `count` of them: it logs a request after its answer went out (bounded

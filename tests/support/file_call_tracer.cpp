@@ -21,22 +21,30 @@
 #include <set>
 #include <thread>
 
-
 namespace kh::test {
 
 namespace fs = std::filesystem;
 
 const char* fileCallOpName(FileCall::Op op) {
   switch (op) {
-    case FileCall::Op::create: return "create";
-    case FileCall::Op::open: return "open";
-    case FileCall::Op::mkdir: return "mkdir";
-    case FileCall::Op::rename: return "rename";
-    case FileCall::Op::remove: return "remove";
-    case FileCall::Op::link: return "link";
-    case FileCall::Op::sync: return "sync";
-    case FileCall::Op::truncate: return "truncate";
-    case FileCall::Op::write: return "write";
+    case FileCall::Op::create:
+      return "create";
+    case FileCall::Op::open:
+      return "open";
+    case FileCall::Op::mkdir:
+      return "mkdir";
+    case FileCall::Op::rename:
+      return "rename";
+    case FileCall::Op::remove:
+      return "remove";
+    case FileCall::Op::link:
+      return "link";
+    case FileCall::Op::sync:
+      return "sync";
+    case FileCall::Op::truncate:
+      return "truncate";
+    case FileCall::Op::write:
+      return "write";
   }
   return "?";
 }
@@ -122,9 +130,7 @@ std::string readLink(const std::string& link) {
   return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
-std::string fdPath(pid_t tid, int fd) {
-  return readLink("/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd));
-}
+std::string fdPath(pid_t tid, int fd) { return readLink("/proc/" + std::to_string(tid) + "/fd/" + std::to_string(fd)); }
 
 std::string resolve(pid_t tid, int dirfd, const std::string& path) {
   if (path.empty()) return {};
@@ -151,7 +157,8 @@ bool decode(pid_t tid, const std::vector<Shape>& shapes, const std::string& root
   if (!s) return false;
   const auto* a = info.seccomp.args;
   auto fdArg = [&](int i) { return i >= 0 ? static_cast<int>(a[i]) : AT_FDCWD; };
-  std::string p1 = s->fd >= 0 ? fdPath(tid, static_cast<int>(a[s->fd])) : resolve(tid, fdArg(s->dirfd), readString(tid, a[s->path]));
+  std::string p1 =
+      s->fd >= 0 ? fdPath(tid, static_cast<int>(a[s->fd])) : resolve(tid, fdArg(s->dirfd), readString(tid, a[s->path]));
   std::string p2 = s->path2 >= 0 ? resolve(tid, fdArg(s->dirfd2), readString(tid, a[s->path2])) : std::string();
   auto r1 = below(root, p1);
   auto r2 = below(root, p2);

@@ -32,17 +32,17 @@ const char* fileCallOpName(FileCall::Op op);
 class FileCallTracer {
  public:
   struct Options {
-    std::vector<std::string> argv;       // the program and its arguments
-    std::vector<std::string> extraEnv;   // NAME=VALUE, before the inherited environment
-    std::filesystem::path root;          // only calls on paths below it are shown
-    std::filesystem::path outputFile;    // the program's standard output and error
-    bool withWrites = false;             // also every write to a file below root
+    std::vector<std::string> argv;      // the program and its arguments
+    std::vector<std::string> extraEnv;  // NAME=VALUE, before the inherited environment
+    std::filesystem::path root;         // only calls on paths below it are shown
+    std::filesystem::path outputFile;   // the program's standard output and error
+    bool withWrites = false;            // also every write to a file below root
   };
   enum class Verdict { go, killBefore, killAfter };
   struct Outcome {
-    bool killed = false;        // the tracer killed it (a verdict, or the time limit)
+    bool killed = false;  // the tracer killed it (a verdict, or the time limit)
     bool timedOut = false;
-    int exitCode = -1;          // when it ended by itself
+    int exitCode = -1;            // when it ended by itself
     std::vector<FileCall> calls;  // every call shown, in order (the one killed at included)
   };
 

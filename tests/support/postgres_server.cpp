@@ -62,8 +62,8 @@ PostgresServer::PostgresServer() {
     }
   }
   std::ofstream(file("password")) << password_ << "\n";
-  if (!run({bin_ + "/initdb", "-D", file("data").string(), "-U", user_, "--pwfile=" + file("password").string(),
-            "-A", "scram-sha-256", "-E", "UTF8", "--locale=C", "--no-sync"})) {
+  if (!run({bin_ + "/initdb", "-D", file("data").string(), "-U", user_, "--pwfile=" + file("password").string(), "-A",
+            "scram-sha-256", "-E", "UTF8", "--locale=C", "--no-sync"})) {
     error_ = "initdb failed (see " + file("commands.log").string() + ")";
     return;
   }
@@ -84,11 +84,10 @@ std::string PostgresServer::address(bool withPassword) const {
 }
 
 bool PostgresServer::startOn(int port) {
-  return run({bin_ + "/pg_ctl", "-D", file("data").string(), "-l", file("server.log").string(), "-w", "-t", "30",
-              "-o",
-              "-p " + std::to_string(port) + " -k " + dir_.path().string() +
-                  " -c listen_addresses=127.0.0.1 -c fsync=off",
-              "start"});
+  return run(
+      {bin_ + "/pg_ctl", "-D", file("data").string(), "-l", file("server.log").string(), "-w", "-t", "30", "-o",
+       "-p " + std::to_string(port) + " -k " + dir_.path().string() + " -c listen_addresses=127.0.0.1 -c fsync=off",
+       "start"});
 }
 
 bool PostgresServer::start() {

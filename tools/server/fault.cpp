@@ -55,14 +55,22 @@ std::string describeFault(const Fault& f) {
     return describeFault(every) + "@" + std::to_string(f.times);
   }
   switch (f.kind) {
-    case Fault::Kind::Status: return "status:" + std::to_string(f.value);
-    case Fault::Kind::Cut: return "cut:" + std::to_string(f.value);
-    case Fault::Kind::Drop: return "drop:" + std::to_string(f.value);
-    case Fault::Kind::Garbage: return "garbage:" + std::to_string(f.value);
-    case Fault::Kind::Delay: return "delay:" + std::to_string(f.value);
-    case Fault::Kind::Stall: return f.value > 0 ? "stall:" + std::to_string(f.value) : "stall";
-    case Fault::Kind::Slow: return "slow:" + std::to_string(f.value);
-    case Fault::Kind::Refuse: return "refuse";
+    case Fault::Kind::Status:
+      return "status:" + std::to_string(f.value);
+    case Fault::Kind::Cut:
+      return "cut:" + std::to_string(f.value);
+    case Fault::Kind::Drop:
+      return "drop:" + std::to_string(f.value);
+    case Fault::Kind::Garbage:
+      return "garbage:" + std::to_string(f.value);
+    case Fault::Kind::Delay:
+      return "delay:" + std::to_string(f.value);
+    case Fault::Kind::Stall:
+      return f.value > 0 ? "stall:" + std::to_string(f.value) : "stall";
+    case Fault::Kind::Slow:
+      return "slow:" + std::to_string(f.value);
+    case Fault::Kind::Refuse:
+      return "refuse";
   }
   return "?";
 }

@@ -18,7 +18,7 @@ struct Fault {
 
 constexpr std::int64_t kMaxDelayMs = 30000;
 constexpr std::int64_t kMaxStallMs = 60000;
-constexpr std::int64_t kStallPrefixBytes = 16;             // bytes sent before a stall
+constexpr std::int64_t kStallPrefixBytes = 16;  // bytes sent before a stall
 constexpr std::int64_t kMaxGarbageBytes = 64 * 1024 * 1024;
 
 // "status:CODE" (200..599: a 1xx is never a final answer), "cut:N", "drop:N", "garbage:N"

@@ -10,7 +10,7 @@ namespace khs {
 // nothing: paths with "..", a backslash or NUL, paths that leave the root through a link,
 // and folders without index.html are not served.
 std::optional<std::filesystem::path> resolveServedFile(const std::filesystem::path& root,
-                                                      const std::string& requestPath);
+                                                       const std::string& requestPath);
 
 // Content type by file extension (jpg, png, html, zip, ...); application/octet-stream otherwise.
 std::string contentTypeFor(const std::filesystem::path& file);

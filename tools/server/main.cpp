@@ -46,10 +46,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "fault.h"

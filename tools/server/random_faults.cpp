@@ -33,9 +33,9 @@ std::optional<RandomFaultPlan> parseRandomFaults(std::string_view text) {
   plan.prefix = std::string(text.substr(second + 1));
   auto [e1, c1] = std::from_chars(seed.data(), seed.data() + seed.size(), plan.seed);
   auto [e2, c2] = std::from_chars(percent.data(), percent.data() + percent.size(), plan.percent);
-  if (seed.empty() || c1 != std::errc() || e1 != seed.data() + seed.size() || percent.empty() ||
-      c2 != std::errc() || e2 != percent.data() + percent.size() || plan.percent < 0 || plan.percent > 100 ||
-      plan.prefix.empty() || plan.prefix[0] != '/')
+  if (seed.empty() || c1 != std::errc() || e1 != seed.data() + seed.size() || percent.empty() || c2 != std::errc() ||
+      e2 != percent.data() + percent.size() || plan.percent < 0 || plan.percent > 100 || plan.prefix.empty() ||
+      plan.prefix[0] != '/')
     return std::nullopt;
   return plan;
 }
@@ -50,19 +50,27 @@ std::optional<Fault> RandomFaults::faultFor(const RandomFaultPlan& plan, const s
     return lo + static_cast<std::int64_t>(mix(h) % static_cast<std::uint64_t>(hi - lo + 1));
   };
   switch (h % 9) {
-    case 0: return Fault{Fault::Kind::Cut, within(0, size - 1)};
-    case 1: return Fault{Fault::Kind::Drop, within(0, size - 1)};
+    case 0:
+      return Fault{Fault::Kind::Cut, within(0, size - 1)};
+    case 1:
+      return Fault{Fault::Kind::Drop, within(0, size - 1)};
     case 2: {
       static constexpr std::int64_t kStatuses[] = {404, 500, 503, 206, 302, 403};
       return Fault{Fault::Kind::Status, kStatuses[mix(h) % 6]};
     }
-    case 3: return Fault{Fault::Kind::Stall, within(1000, 4000)};
+    case 3:
+      return Fault{Fault::Kind::Stall, within(1000, 4000)};
     // A slow link that takes a second or two for the whole body.
-    case 4: return Fault{Fault::Kind::Slow, std::max<std::int64_t>(1, size / within(1, 2))};
-    case 5: return Fault{Fault::Kind::Refuse, 0};
-    case 6: return Fault{Fault::Kind::Delay, within(100, 1500)};
-    case 7: return Fault{Fault::Kind::Garbage, within(1, size)};
-    default: return Fault{Fault::Kind::Cut, 0};  // headers only
+    case 4:
+      return Fault{Fault::Kind::Slow, std::max<std::int64_t>(1, size / within(1, 2))};
+    case 5:
+      return Fault{Fault::Kind::Refuse, 0};
+    case 6:
+      return Fault{Fault::Kind::Delay, within(100, 1500)};
+    case 7:
+      return Fault{Fault::Kind::Garbage, within(1, size)};
+    default:
+      return Fault{Fault::Kind::Cut, 0};  // headers only
   }
 }
 

@@ -20,8 +20,8 @@ std::vector<std::string> secretsOf(const std::string& source) {
   if (scheme != std::string::npos) {
     const std::size_t hostStart = scheme + 3;
     const std::size_t pathStart = source.find_first_of("/?", hostStart);
-    const std::string authority = source.substr(hostStart, pathStart == std::string::npos ? std::string::npos
-                                                                                           : pathStart - hostStart);
+    const std::string authority =
+        source.substr(hostStart, pathStart == std::string::npos ? std::string::npos : pathStart - hostStart);
     const std::size_t at = authority.rfind('@');
     if (at != std::string::npos) {
       const std::size_t colon = authority.find(':');

@@ -106,8 +106,8 @@ std::size_t bodyStart(const httplib::Request& req, std::size_t size) {
   return 0;
 }
 
-void serveSource(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> src,
-                 std::size_t size, const std::string& type, const std::optional<Fault>& fault) {
+void serveSource(const httplib::Request& req, httplib::Response& res, std::shared_ptr<BodySource> src, std::size_t size,
+                 const std::string& type, const std::optional<Fault>& fault) {
   // A cut, drop or stall counts the bytes of the body sent, from the start of the range asked
   // for: a client that continues a cut download gets further each time.
   const std::size_t start = bodyStart(req, size);
@@ -133,31 +133,34 @@ void serveSource(const httplib::Request& req, httplib::Response& res, std::share
     bool started = false;
   };
   auto pace = std::make_shared<Pace>();
-  res.set_content_provider(size, type, [src, limit, stall, stallMs, drop, fd, bytesPerSecond, pace](
-                                           std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    if (offset >= limit) {
-      // The announced length is not reached: returning false closes the connection, with a
-      // TLS close first. A drop shuts the socket before, so the client sees the link go.
-      if (stall) waitForClientToLeave(fd, stallMs);
-      if (drop && fd >= 0) resetConnection(fd);
-      return false;
-    }
-    std::size_t n = std::min({length, kChunkBytes, limit - offset});
-    if (bytesPerSecond > 0) {
-      // A slow link: pieces of a twentieth of a second's worth, each sent no sooner than
-      // the rate allows.
-      n = std::min(n, static_cast<std::size_t>(std::max<std::int64_t>(1, bytesPerSecond / 20)));
-      if (!pace->started) *pace = {std::chrono::steady_clock::now(), offset, true};
-      const auto sent = static_cast<std::int64_t>(offset - pace->from);
-      const auto due = pace->began + std::chrono::microseconds(sent * 1000000 / bytesPerSecond);
-      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
-      if (wait.count() > 0) sleepInterruptible(wait.count());
-      if (gStopping) return false;
-    }
-    long got = src->read(offset, n);
-    if (got <= 0) return false;
-    return sink.write(src->buffer.data(), static_cast<std::size_t>(got));
-  });
+  res.set_content_provider(
+      size, type,
+      [src, limit, stall, stallMs, drop, fd, bytesPerSecond, pace](std::size_t offset, std::size_t length,
+                                                                   httplib::DataSink& sink) {
+        if (offset >= limit) {
+          // The announced length is not reached: returning false closes the connection, with a
+          // TLS close first. A drop shuts the socket before, so the client sees the link go.
+          if (stall) waitForClientToLeave(fd, stallMs);
+          if (drop && fd >= 0) resetConnection(fd);
+          return false;
+        }
+        std::size_t n = std::min({length, kChunkBytes, limit - offset});
+        if (bytesPerSecond > 0) {
+          // A slow link: pieces of a twentieth of a second's worth, each sent no sooner than
+          // the rate allows.
+          n = std::min(n, static_cast<std::size_t>(std::max<std::int64_t>(1, bytesPerSecond / 20)));
+          if (!pace->started) *pace = {std::chrono::steady_clock::now(), offset, true};
+          const auto sent = static_cast<std::int64_t>(offset - pace->from);
+          const auto due = pace->began + std::chrono::microseconds(sent * 1000000 / bytesPerSecond);
+          const auto wait =
+              std::chrono::duration_cast<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+          if (wait.count() > 0) sleepInterruptible(wait.count());
+          if (gStopping) return false;
+        }
+        long got = src->read(offset, n);
+        if (got <= 0) return false;
+        return sink.write(src->buffer.data(), static_cast<std::size_t>(got));
+      });
 }
 
 }  // namespace
@@ -242,14 +245,14 @@ void serveStatus(httplib::Response& res, int status, const std::string& path) {
   if (status >= 300 && status < 400) res.set_header("Location", path);
   if (status == 206) {
     // The first half of a body twice as long, whatever range was asked for.
-    res.set_header("Content-Range", "bytes 0-" + std::to_string(text.size() - 1) + "/" +
-                                        std::to_string(2 * text.size()));
+    res.set_header("Content-Range",
+                   "bytes 0-" + std::to_string(text.size() - 1) + "/" + std::to_string(2 * text.size()));
   }
   res.set_content(text, "text/plain");
 }
 
-void serveText(const httplib::Request& req, httplib::Response& res, std::string text,
-               const std::string& contentType, const std::optional<Fault>& fault) {
+void serveText(const httplib::Request& req, httplib::Response& res, std::string text, const std::string& contentType,
+               const std::optional<Fault>& fault) {
   auto src = std::make_shared<BodySource>();
   std::size_t size = text.size();
   src->text = std::move(text);

@@ -19,8 +19,8 @@ extern std::atomic<bool> gStopping;
 // Streams the file with its full Content-Length. Returns false if it cannot be opened.
 bool serveFile(const httplib::Request& req, httplib::Response& res, const std::filesystem::path& file,
                const std::optional<Fault>& fault);
-void serveText(const httplib::Request& req, httplib::Response& res, std::string text,
-               const std::string& contentType, const std::optional<Fault>& fault);
+void serveText(const httplib::Request& req, httplib::Response& res, std::string text, const std::string& contentType,
+               const std::optional<Fault>& fault);
 // size pseudo-random bytes, the same on every request, with the given type: a garbage body.
 void serveGarbage(const httplib::Request& req, httplib::Response& res, std::size_t size,
                   const std::string& contentType);

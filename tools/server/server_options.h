@@ -14,10 +14,10 @@ struct ServerOptions {
   std::string root;
   std::string certFile;
   std::string keyFile;
-  int port = 0;                    // 0: any free port
-  std::string host = "127.0.0.1";  // loopback only
-  std::string reportsFile;         // an SQLite file or a PostgreSQL address; default:
-                                   // reports.sqlite beside the root folder
+  int port = 0;                         // 0: any free port
+  std::string host = "127.0.0.1";       // loopback only
+  std::string reportsFile;              // an SQLite file or a PostgreSQL address; default:
+                                        // reports.sqlite beside the root folder
   std::map<std::string, Fault> faults;  // exact request path -> fault
   std::optional<RandomFaultPlan> randomFaults;
 };

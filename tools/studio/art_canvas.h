@@ -45,7 +45,7 @@ class Canvas {
   void roundBox(float x, float y, float w, float h, float radius, const Rgba& c);
   void roundBoxGradient(float x, float y, float w, float h, float radius, const Rgba& top, const Rgba& bottom);
   void stroke(float x0, float y0, float x1, float y1, float width, const Rgba& c);  // round caps
-  void polygon(const std::vector<Pt>& pts, const Rgba& c);                       // any simple polygon
+  void polygon(const std::vector<Pt>& pts, const Rgba& c);                          // any simple polygon
   void star(float cx, float cy, float outer, float inner, const Rgba& c, float turn = 0);
   // Text centred on (cx, cy) with a font file at a pixel size; returns false if the font is missing.
   bool text(const std::string& fontFile, int pixelSize, const std::string& utf8, float cx, float cy, const Rgba& c);

@@ -41,7 +41,8 @@ void pencilMark(Canvas& c, float x, float y, float r, const Rgba& col) {
   const Pt a{x - d * 0.78f, y + d * 0.78f}, b{x + d * 0.55f, y - d * 0.55f};
   c.stroke(a.x + r * 0.08f, a.y - r * 0.08f, b.x, b.y, r * 0.36f, col);
   const float t = r * 0.2f;
-  c.polygon({{a.x - r * 0.1f, a.y + r * 0.1f}, {a.x - t * 0.2f + r * 0.18f, a.y - t - r * 0.02f},
+  c.polygon({{a.x - r * 0.1f, a.y + r * 0.1f},
+             {a.x - t * 0.2f + r * 0.18f, a.y - t - r * 0.02f},
              {a.x + t + r * 0.02f, a.y + t * 0.2f - r * 0.18f}},
             hex(0xf2c48a));
   c.disc(a.x - r * 0.04f, a.y + r * 0.04f, r * 0.07f, hex(0x303040));
@@ -67,8 +68,12 @@ void pageArrow(Canvas& c, bool left, std::uint32_t colour) {
   const float cy = 3 + (h - 9) / 2, s = h * 0.3f;
   const float cx = left ? 3 + (h - 9) / 2 + 4 : w - 3 - (h - 9) / 2 - 4;
   const float d = left ? -1.0f : 1.0f;
-  c.polygon({{cx + d * s, cy}, {cx + d * s * 0.05f, cy - s * 0.85f}, {cx + d * s * 0.05f, cy - s * 0.34f},
-             {cx - d * s * 0.95f, cy - s * 0.34f}, {cx - d * s * 0.95f, cy + s * 0.34f}, {cx + d * s * 0.05f, cy + s * 0.34f},
+  c.polygon({{cx + d * s, cy},
+             {cx + d * s * 0.05f, cy - s * 0.85f},
+             {cx + d * s * 0.05f, cy - s * 0.34f},
+             {cx - d * s * 0.95f, cy - s * 0.34f},
+             {cx - d * s * 0.95f, cy + s * 0.34f},
+             {cx + d * s * 0.05f, cy + s * 0.34f},
              {cx + d * s * 0.05f, cy + s * 0.85f}},
             kWhite);
 }

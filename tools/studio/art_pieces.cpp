@@ -109,13 +109,14 @@ void background(Canvas& c, const std::string& key, const std::vector<Area>& keep
     float cx = w / 2, cy = h * 0.3f;
     c.glow(cx, cy, 150, withAlpha(hex(0xffb45a), 0.35f));
     c.discGradient(cx, cy, 70, hex(0xffd27a), hex(0xd0622a));
-    c.paint(cx - 130, cy - 40, cx + 130, cy + 40,
-            [=](float x, float y) {
-              float e = std::hypot((x - cx) / 1.0f, (y - cy) / 0.25f);
-              if (y < cy && std::hypot(x - cx, y - cy) < 70) return 10.0f;  // behind the planet
-              return std::abs(e - 105) - 10;
-            },
-            [](float, float) { return withAlpha(hex(0xfff0c8), 0.85f); });
+    c.paint(
+        cx - 130, cy - 40, cx + 130, cy + 40,
+        [=](float x, float y) {
+          float e = std::hypot((x - cx) / 1.0f, (y - cy) / 0.25f);
+          if (y < cy && std::hypot(x - cx, y - cy) < 70) return 10.0f;  // behind the planet
+          return std::abs(e - 105) - 10;
+        },
+        [](float, float) { return withAlpha(hex(0xfff0c8), 0.85f); });
   }
 }
 
@@ -145,53 +146,58 @@ void planet(Canvas& c, int n) {
   };
   // The halo stays inside the picture, so no square edge shows on the sky.
   c.glow(cx, cy, std::min(r * 1.75f, std::min(w, h) / 2 - 1), withAlpha(base, 0.35f));
-  if (ringed) c.paint(0, 0, w, h, [&](float x, float y) { return ringSdf(x, y, false); }, ringColour);
+  if (ringed)
+    c.paint(
+        0, 0, w, h, [&](float x, float y) { return ringSdf(x, y, false); }, ringColour);
   // Craters of the cratered planets, in disc coordinates.
   struct Crater {
     float u, v, s;
   };
-  const Crater craters[] = {{-0.35f, -0.2f, 0.2f}, {0.3f, 0.35f, 0.16f}, {0.1f, -0.5f, 0.1f}, {-0.1f, 0.5f, 0.12f},
-                            {0.5f, -0.1f, 0.09f}};
+  const Crater craters[] = {
+      {-0.35f, -0.2f, 0.2f}, {0.3f, 0.35f, 0.16f}, {0.1f, -0.5f, 0.1f}, {-0.1f, 0.5f, 0.12f}, {0.5f, -0.1f, 0.09f}};
   bool cratered = n == 2 || n == 4 || n == 8;
   bool striped = n == 1 || n == 3 || n == 6;
   bool spotted = n == 7;
   bool earth = n == 5;
-  c.paint(cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
-          [=](float x, float y) {
-            float u = (x - cx) / r, v = (y - cy) / r;
-            float z = std::sqrt(std::max(0.0f, 1 - u * u - v * v));
-            Rgba col = base;
-            if (striped) {
-              float s = std::sin(v * 9 + std::sin(u * 3 + v * 2) * 0.8f);
-              col = mix(base, second, 0.5f + 0.5f * s);
-            }
-            if (earth) {
-              float land = std::sin(u * 4.1f + 1) * std::sin(v * 3.3f - 0.5f) + 0.45f * std::sin(u * 9 + v * 7);
-              col = land > 0.25f ? hex(0x4fc060) : second;
-              if (std::abs(v) > 0.82f) col = kWhite;
-            }
-            if (spotted) {
-              float s = std::sin(u * 7) * std::sin(v * 6 + 1);
-              if (s > 0.55f) col = second;
-              if (std::hypot(u - 0.25f, v - 0.3f) < 0.18f) col = hex(0xe0702a);
-            }
-            if (cratered) {
-              for (const auto& k : craters) {
-                float d = std::hypot(u - k.u, v - k.v) / k.s;
-                if (d < 1) col = mix(col, darker(base, 0.35f), 0.7f * (1 - d * d * d));
-                else if (d < 1.18f) col = mix(col, lighter(base, 0.35f), 0.5f);
-              }
-            }
-            // Light from the top left, with a soft highlight and a darker night side.
-            float lam = std::max(0.0f, -0.5f * u - 0.55f * v + 0.67f * z);
-            float shade = 0.4f + 0.7f * lam;
-            Rgba lit{std::min(1.0f, col.r * shade), std::min(1.0f, col.g * shade), std::min(1.0f, col.b * shade), 1};
-            float entry = std::pow(std::max(0.0f, lam), 24.0f);
-            return lighter(lit, entry * 0.5f);
-          });
+  c.paint(
+      cx - r, cy - r, cx + r, cy + r, [=](float x, float y) { return std::hypot(x - cx, y - cy) - r; },
+      [=](float x, float y) {
+        float u = (x - cx) / r, v = (y - cy) / r;
+        float z = std::sqrt(std::max(0.0f, 1 - u * u - v * v));
+        Rgba col = base;
+        if (striped) {
+          float s = std::sin(v * 9 + std::sin(u * 3 + v * 2) * 0.8f);
+          col = mix(base, second, 0.5f + 0.5f * s);
+        }
+        if (earth) {
+          float land = std::sin(u * 4.1f + 1) * std::sin(v * 3.3f - 0.5f) + 0.45f * std::sin(u * 9 + v * 7);
+          col = land > 0.25f ? hex(0x4fc060) : second;
+          if (std::abs(v) > 0.82f) col = kWhite;
+        }
+        if (spotted) {
+          float s = std::sin(u * 7) * std::sin(v * 6 + 1);
+          if (s > 0.55f) col = second;
+          if (std::hypot(u - 0.25f, v - 0.3f) < 0.18f) col = hex(0xe0702a);
+        }
+        if (cratered) {
+          for (const auto& k : craters) {
+            float d = std::hypot(u - k.u, v - k.v) / k.s;
+            if (d < 1) col = mix(col, darker(base, 0.35f), 0.7f * (1 - d * d * d));
+            else if (d < 1.18f) col = mix(col, lighter(base, 0.35f), 0.5f);
+          }
+        }
+        // Light from the top left, with a soft highlight and a darker night side.
+        float lam = std::max(0.0f, -0.5f * u - 0.55f * v + 0.67f * z);
+        float shade = 0.4f + 0.7f * lam;
+        Rgba lit{std::min(1.0f, col.r * shade), std::min(1.0f, col.g * shade), std::min(1.0f, col.b * shade), 1};
+        float entry = std::pow(std::max(0.0f, lam), 24.0f);
+        return lighter(lit, entry * 0.5f);
+      });
   // A bright rim keeps the planet readable on dark skies.
   c.ring(cx, cy, r - 1.5f, 3, withAlpha(lighter(base, 0.5f), 0.5f));
-  if (ringed) c.paint(0, 0, w, h, [&](float x, float y) { return ringSdf(x, y, true); }, ringColour);
+  if (ringed)
+    c.paint(
+        0, 0, w, h, [&](float x, float y) { return ringSdf(x, y, true); }, ringColour);
   // A friendly little moon for the planets without rings.
   if (!ringed) {
     float mx = cx + r * 0.95f, my = cy - r * 0.85f;
@@ -208,8 +214,10 @@ void roundButton(Canvas& c, std::uint32_t colour) {
   c.discGradient(cx, cy, r, lighter(base, 0.3f), darker(base, 0.2f));
   c.ring(cx, cy, r - 2, 4, withAlpha(kWhite, 0.95f));
   // Gloss on the upper half.
-  c.paint(cx - r, cy - r, cx + r, cy, [=](float x, float y) { return std::hypot((x - cx) / 0.8f, (y - (cy - r * 0.45f)) / 0.45f) - r * 0.55f; },
-          [](float, float) { return withAlpha(kWhite, 0.18f); });
+  c.paint(
+      cx - r, cy - r, cx + r, cy,
+      [=](float x, float y) { return std::hypot((x - cx) / 0.8f, (y - (cy - r * 0.45f)) / 0.45f) - r * 0.55f; },
+      [](float, float) { return withAlpha(kWhite, 0.18f); });
 }
 
 // A rounded pill button.
@@ -219,25 +227,36 @@ void pillButton(Canvas& c, std::uint32_t colour) {
   float rad = std::min(w, h) * 0.32f;
   c.roundBox(4, 7, w - 8, h - 9, rad, withAlpha(hex(0x000000), 0.35f));
   c.roundBoxGradient(4, 3, w - 8, h - 9, rad, lighter(base, 0.3f), darker(base, 0.15f));
-  c.paint(4, 3, w - 4, h - 6,
-          [=](float x, float y) {
-            float cxx = w / 2, cyy = 3 + (h - 9) / 2;
-            float qx = std::abs(x - cxx) - (w - 8) / 2 + rad, qy = std::abs(y - cyy) - (h - 9) / 2 + rad;
-            float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
-            return std::abs(d + 2) - 2;
-          },
-          [](float, float) { return withAlpha(kWhite, 0.9f); });
+  c.paint(
+      4, 3, w - 4, h - 6,
+      [=](float x, float y) {
+        float cxx = w / 2, cyy = 3 + (h - 9) / 2;
+        float qx = std::abs(x - cxx) - (w - 8) / 2 + rad, qy = std::abs(y - cyy) - (h - 9) / 2 + rad;
+        float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
+        return std::abs(d + 2) - 2;
+      },
+      [](float, float) { return withAlpha(kWhite, 0.9f); });
 }
 
 void arrowLeft(Canvas& c, float cx, float cy, float s, const Rgba& col) {
-  c.polygon({{cx - s, cy}, {cx - s * 0.1f, cy - s * 0.8f}, {cx - s * 0.1f, cy - s * 0.32f}, {cx + s * 0.85f, cy - s * 0.32f},
-             {cx + s * 0.85f, cy + s * 0.32f}, {cx - s * 0.1f, cy + s * 0.32f}, {cx - s * 0.1f, cy + s * 0.8f}},
+  c.polygon({{cx - s, cy},
+             {cx - s * 0.1f, cy - s * 0.8f},
+             {cx - s * 0.1f, cy - s * 0.32f},
+             {cx + s * 0.85f, cy - s * 0.32f},
+             {cx + s * 0.85f, cy + s * 0.32f},
+             {cx - s * 0.1f, cy + s * 0.32f},
+             {cx - s * 0.1f, cy + s * 0.8f}},
             col);
 }
 
 void arrowDown(Canvas& c, float cx, float cy, float s, const Rgba& col) {
-  c.polygon({{cx, cy + s}, {cx - s * 0.8f, cy + s * 0.1f}, {cx - s * 0.32f, cy + s * 0.1f}, {cx - s * 0.32f, cy - s * 0.85f},
-             {cx + s * 0.32f, cy - s * 0.85f}, {cx + s * 0.32f, cy + s * 0.1f}, {cx + s * 0.8f, cy + s * 0.1f}},
+  c.polygon({{cx, cy + s},
+             {cx - s * 0.8f, cy + s * 0.1f},
+             {cx - s * 0.32f, cy + s * 0.1f},
+             {cx - s * 0.32f, cy - s * 0.85f},
+             {cx + s * 0.32f, cy - s * 0.85f},
+             {cx + s * 0.32f, cy + s * 0.1f},
+             {cx + s * 0.8f, cy + s * 0.1f}},
             col);
 }
 
@@ -249,13 +268,14 @@ void chevron(Canvas& c, float cx, float cy, float s, bool up, const Rgba& col) {
 
 // A rim of the given width just inside the rounded box (x, y, bw, bh) with corner radius rad.
 void roundRim(Canvas& c, float x, float y, float bw, float bh, float rad, float width, const Rgba& col) {
-  c.paint(x - 1, y - 1, x + bw + 1, y + bh + 1,
-          [=](float px, float py) {
-            float qx = std::abs(px - (x + bw / 2)) - bw / 2 + rad, qy = std::abs(py - (y + bh / 2)) - bh / 2 + rad;
-            float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
-            return std::abs(d + width / 2) - width / 2;
-          },
-          [=](float, float) { return col; });
+  c.paint(
+      x - 1, y - 1, x + bw + 1, y + bh + 1,
+      [=](float px, float py) {
+        float qx = std::abs(px - (x + bw / 2)) - bw / 2 + rad, qy = std::abs(py - (y + bh / 2)) - bh / 2 + rad;
+        float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
+        return std::abs(d + width / 2) - width / 2;
+      },
+      [=](float, float) { return col; });
 }
 
 void panel(Canvas& c, std::uint32_t fill, float alpha, std::uint32_t border) {
@@ -263,23 +283,25 @@ void panel(Canvas& c, std::uint32_t fill, float alpha, std::uint32_t border) {
   float rad = std::min(28.0f, std::min(w, h) * 0.3f);
   c.roundBox(3, 6, w - 6, h - 8, rad, withAlpha(hex(0x000000), 0.3f));
   c.roundBoxGradient(3, 3, w - 6, h - 8, rad, withAlpha(lighter(hex(fill), 0.15f), alpha), withAlpha(hex(fill), alpha));
-  c.paint(0, 0, w, h,
-          [=](float x, float y) {
-            float cxx = w / 2, cyy = 3 + (h - 8) / 2;
-            float qx = std::abs(x - cxx) - (w - 6) / 2 + rad, qy = std::abs(y - cyy) - (h - 8) / 2 + rad;
-            float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
-            return std::abs(d + 2.5f) - 2.5f;
-          },
-          [=](float, float) { return hex(border); });
+  c.paint(
+      0, 0, w, h,
+      [=](float x, float y) {
+        float cxx = w / 2, cyy = 3 + (h - 8) / 2;
+        float qx = std::abs(x - cxx) - (w - 6) / 2 + rad, qy = std::abs(y - cyy) - (h - 8) / 2 + rad;
+        float d = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - rad;
+        return std::abs(d + 2.5f) - 2.5f;
+      },
+      [=](float, float) { return hex(border); });
 }
 
 void person(Canvas& c, float cx, float cy, float s, const Rgba& col) {
   c.disc(cx, cy - s * 0.45f, s * 0.3f, col);
   // Shoulders: the upper half of a disc.
   float by = cy + s * 0.6f, br = s * 0.58f;
-  c.paint(cx - br, by - br, cx + br, by,
-          [=](float x, float y) { return std::max(std::hypot(x - cx, y - by) - br, y - by); },
-          [&](float, float) { return col; });
+  c.paint(
+      cx - br, by - br, cx + br, by,
+      [=](float x, float y) { return std::max(std::hypot(x - cx, y - by) - br, y - by); },
+      [&](float, float) { return col; });
 }
 
 void starBadge(Canvas& c, int filled) {
@@ -378,13 +400,14 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     roundButton(c, 0xe8455a);
     // The power sign: an open ring and a bar.
     float r = s * 0.2f;
-    c.paint(0, 0, w, h,
-            [=](float x, float y) {
-              float d = std::abs(std::hypot(x - cx, y - cy) - r) - s * 0.045f;
-              float a = std::atan2(x - cx, -(y - cy));
-              return std::abs(a) < 0.6f ? 10.0f : d;
-            },
-            [](float, float) { return kWhite; });
+    c.paint(
+        0, 0, w, h,
+        [=](float x, float y) {
+          float d = std::abs(std::hypot(x - cx, y - cy) - r) - s * 0.045f;
+          float a = std::atan2(x - cx, -(y - cy));
+          return std::abs(a) < 0.6f ? 10.0f : d;
+        },
+        [](float, float) { return kWhite; });
     c.stroke(cx, cy - r * 1.25f, cx, cy - r * 0.1f, s * 0.09f, kWhite);
   } else if (base == "download") {
     roundButton(c, 0x2fb55e);
@@ -419,7 +442,8 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     float bw = s * 0.62f, bh = s * 0.4f;
     c.roundBox(cx - bw / 2, cy - bh / 2 - s * 0.05f, bw, bh, bh * 0.45f, kWhite);
     c.polygon({{cx - bw * 0.25f, cy + bh * 0.3f}, {cx - bw * 0.32f, cy + bh * 0.85f}, {cx, cy + bh * 0.3f}}, kWhite);
-    for (int i = -1; i <= 1; ++i) c.disc(cx + static_cast<float>(i) * bw * 0.24f, cy - s * 0.05f, s * 0.045f, hex(0x8a62e0));
+    for (int i = -1; i <= 1; ++i)
+      c.disc(cx + static_cast<float>(i) * bw * 0.24f, cy - s * 0.05f, s * 0.045f, hex(0x8a62e0));
   } else if (base == "aboutbt") {
     pillButton(c, 0x3a8ee8);
     c.disc(cx, cy - s * 0.2f, s * 0.065f, kWhite);
@@ -477,8 +501,13 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     pillButton(c, 0x2fb55e);
     // An upward arrow out of a tray at the button's right end: sending (its text is a label).
     float ax = w - h * 0.6f, as = h * 0.26f;
-    c.polygon({{ax, cy - as}, {ax - as * 0.8f, cy - as * 0.1f}, {ax - as * 0.32f, cy - as * 0.1f}, {ax - as * 0.32f, cy + as * 0.8f},
-               {ax + as * 0.32f, cy + as * 0.8f}, {ax + as * 0.32f, cy - as * 0.1f}, {ax + as * 0.8f, cy - as * 0.1f}},
+    c.polygon({{ax, cy - as},
+               {ax - as * 0.8f, cy - as * 0.1f},
+               {ax - as * 0.32f, cy - as * 0.1f},
+               {ax - as * 0.32f, cy + as * 0.8f},
+               {ax + as * 0.32f, cy + as * 0.8f},
+               {ax + as * 0.32f, cy - as * 0.1f},
+               {ax + as * 0.8f, cy - as * 0.1f}},
               kWhite);
   } else if (base == "sendcomp") {
     roundButton(c, 0x2fb55e);
@@ -494,13 +523,14 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     starBadge(c, std::clamp(frame - 1, 0, 4));
   } else if (base == "progress_track") {
     c.roundBox(0, 0, w, h, h / 2, withAlpha(hex(0x0a0f2a), 0.75f));
-    c.paint(0, 0, w, h,
-            [=](float x, float y) {
-              float qx = std::abs(x - w / 2) - w / 2 + h / 2, qy = std::abs(y - h / 2);
-              float d = std::hypot(std::max(qx, 0.0f), qy) - h / 2;
-              return std::abs(d + 1.2f) - 1.2f;
-            },
-            [](float, float) { return withAlpha(kWhite, 0.85f); });
+    c.paint(
+        0, 0, w, h,
+        [=](float x, float y) {
+          float qx = std::abs(x - w / 2) - w / 2 + h / 2, qy = std::abs(y - h / 2);
+          float d = std::hypot(std::max(qx, 0.0f), qy) - h / 2;
+          return std::abs(d + 1.2f) - 1.2f;
+        },
+        [](float, float) { return withAlpha(kWhite, 0.85f); });
   } else if (base == "progress_fill") {
     c.roundBoxGradient(2.5f, 2.5f, w - 5, h - 5, (h - 5) / 2, hex(0x9af07a), hex(0x2fb55e));
     c.roundBox(h / 2, 5, w - h, 3, 1.5f, withAlpha(kWhite, 0.45f));

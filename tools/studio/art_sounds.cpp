@@ -35,8 +35,9 @@ std::string planetChimeWav(int planet) {
       double u = t - start;
       if (u < 0) return 0.0;
       double env = std::min(1.0, u / 0.006) * std::exp(-u * 5.5);
-      return level * env * (std::sin(2 * M_PI * f * u) + 0.35 * std::sin(2 * M_PI * 2 * f * u) +
-                            0.12 * std::sin(2 * M_PI * 3.01 * f * u));
+      return level * env *
+             (std::sin(2 * M_PI * f * u) + 0.35 * std::sin(2 * M_PI * 2 * f * u) +
+              0.12 * std::sin(2 * M_PI * 3.01 * f * u));
     };
     v = bell(f1, 0.0, 0.45) + bell(f2, 0.13, 0.4);
     double fadeOut = std::min(1.0, (length - t) / 0.05);

@@ -36,15 +36,16 @@ void collectSizes(const Control& c, std::map<std::string, std::pair<double, doub
 // coordinates, below a control placed at (ox, oy) with scale (sx, sy).
 void collectMarks(const Control& c, double ox, double oy, double sx, double sy, std::vector<Rect>& out) {
   const double x = ox + c.x * sx, y = oy + c.y * sy, csx = sx * c.scaleX, csy = sy * c.scaleY;
-  if (c.kind() == ControlKind::Text || c.kind() == ControlKind::Clip) out.push_back(Rect{x, y, c.width * csx, c.height * csy});
+  if (c.kind() == ControlKind::Text || c.kind() == ControlKind::Clip)
+    out.push_back(Rect{x, y, c.width * csx, c.height * csy});
   for (const auto& ch : c.children()) collectMarks(*ch, x, y, csx, csy, out);
 }
 
 // For every picture of the document, the areas of it that texts and framed pictures on the
 // same screen cover, in the picture's own pixels (its art painted at artW x artH), so its
 // sky leaves them clear of stars and sparkles.
-std::map<std::string, std::vector<art::Area>> marksOnPictures(const ScreenDocument& doc,
-                                                              const std::map<std::string, std::pair<double, double>>& sizes) {
+std::map<std::string, std::vector<art::Area>> marksOnPictures(
+    const ScreenDocument& doc, const std::map<std::string, std::pair<double, double>>& sizes) {
   std::map<std::string, std::vector<art::Area>> out;
   for (const auto& [n, pos] : doc.positions) {
     std::vector<Rect> marks;

@@ -21,8 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int usage() {
-  std::fprintf(stderr, "usage: kahkeshan-studio movie compile SRC.json OUT\n"
-                       "       kahkeshan-studio movie info FILE...\n");
+  std::fprintf(stderr,
+               "usage: kahkeshan-studio movie compile SRC.json OUT\n"
+               "       kahkeshan-studio movie info FILE...\n");
   return 2;
 }
 

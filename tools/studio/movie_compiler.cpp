@@ -89,7 +89,8 @@ class Compiler {
       p.png = std::move(bytes);
       m_.pictures.push_back(std::move(p));
     });
-    assets("sounds", soundIndex_, [this](const std::string&, std::string bytes) { m_.sounds.push_back(std::move(bytes)); });
+    assets("sounds", soundIndex_,
+           [this](const std::string&, std::string bytes) { m_.sounds.push_back(std::move(bytes)); });
     shapes();
     layers();
     frameActions();
@@ -97,8 +98,8 @@ class Compiler {
   }
 
  private:
-  inline static const std::set<std::string> kKnown = {"version", "stage", "fps", "frames", "background", "labels",
-                                                      "pictures", "sounds", "shapes", "layers", "actions", "areas"};
+  inline static const std::set<std::string> kKnown = {"version",  "stage",  "fps",    "frames", "background", "labels",
+                                                      "pictures", "sounds", "shapes", "layers", "actions",    "areas"};
 
   const json& need(const char* key) {
     if (!src_.contains(key)) bad(key, "missing");
@@ -382,8 +383,8 @@ bool triangulatePolygon(const std::vector<MoviePoint>& pts, std::vector<std::uin
         if (strictlyInside(pts[ip], a, b, c)) empty = false;
       }
       if (!empty) continue;
-      out.insert(out.end(), {static_cast<std::uint16_t>(ia), static_cast<std::uint16_t>(ib),
-                             static_cast<std::uint16_t>(ic)});
+      out.insert(out.end(),
+                 {static_cast<std::uint16_t>(ia), static_cast<std::uint16_t>(ib), static_cast<std::uint16_t>(ic)});
       ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
       clipped = true;
     }

@@ -16,8 +16,7 @@ namespace kh::studio {
 // Reads an asset the source names (a picture or sound file) into bytes.
 using MovieAssetReader = std::function<bool(const std::string& name, std::string& bytes, std::string& error)>;
 
-bool compileMovieSource(const nlohmann::json& source, const MovieAssetReader& read, MovieData& out,
-                        std::string& error);
+bool compileMovieSource(const nlohmann::json& source, const MovieAssetReader& read, MovieData& out, std::string& error);
 
 // Source to file bytes, checked by parsing them back.
 bool compileMovieFile(const nlohmann::json& source, const MovieAssetReader& read, std::string& fileBytes,

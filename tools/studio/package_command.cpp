@@ -17,8 +17,7 @@ int runPackageCommand(int argc, char** argv) {
   }
   std::vector<ZipWriteEntry> entries;
   std::string error;
-  if (!collectFolder(opts->get("from"), entries, error) ||
-      !writeZipFile(opts->get("out"), entries, error)) {
+  if (!collectFolder(opts->get("from"), entries, error) || !writeZipFile(opts->get("out"), entries, error)) {
     std::fprintf(stderr, "package: %s\n", error.c_str());
     return 1;
   }

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "content/catalogue.h"
 #include "build_settings.h"
+#include "content/catalogue.h"
 #include "tools/studio/commands.h"
+#include "tools/studio/sample_movies.h"
 #include "tools/studio/studio_cli_options.h"
 #include "tools/studio/studio_lesson_movies.h"
-#include "tools/studio/sample_movies.h"
 #include "tools/studio/studio_link_pages.h"
 #include "tools/studio/studio_picture.h"
 #include "tools/studio/studio_zip_writer.h"
@@ -60,8 +60,7 @@ bool lessonPackage(const kh::Lesson& lesson, const std::string& movieExt, std::v
 bool validMovieExt(const std::string& ext) {
   if (ext.empty()) return true;
   if (ext.size() < 2 || ext.size() > 16 || ext[0] != '.') return false;
-  return std::all_of(ext.begin() + 1, ext.end(),
-                     [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
+  return std::all_of(ext.begin() + 1, ext.end(), [](unsigned char ch) { return std::isalnum(ch) || ch == '_'; });
 }
 
 bool build(const fs::path& out, const std::string& movieExt, std::string& error) {
@@ -106,8 +105,7 @@ int runSampleContentCommand(int argc, char** argv) {
   }
   const std::string movieExt = opts->get("movie-ext", KAHKESHAN_DEFAULT_MOVIE_EXT);
   if (!validMovieExt(movieExt)) {
-    std::fprintf(stderr, "sample-content: movie extension must be '.' and letters or digits: %s\n",
-                 movieExt.c_str());
+    std::fprintf(stderr, "sample-content: movie extension must be '.' and letters or digits: %s\n", movieExt.c_str());
     return 2;
   }
   std::string error;

@@ -73,8 +73,8 @@ std::string introTone(std::uint32_t seed) {
 
 std::string rightChime(std::uint32_t seed) {
   int base = static_cast<int>(seed % 3) + 3;
-  return synthWav({{kScale[base], 0.0, 0.18, 0.4}, {kScale[base + 2], 0.1, 0.18, 0.4}, {kScale[base + 4], 0.2, 0.2, 0.45}},
-                  0.42);
+  return synthWav(
+      {{kScale[base], 0.0, 0.18, 0.4}, {kScale[base + 2], 0.1, 0.18, 0.4}, {kScale[base + 4], 0.2, 0.2, 0.45}}, 0.42);
 }
 
 std::string wrongBuzz() { return synthWav({{196.0, 0.0, 0.14, 0.5}, {174.6, 0.14, 0.18, 0.5}}, 0.34); }
@@ -84,7 +84,8 @@ std::string celebrationJingle(int n) {
   int start = n % 4;
   // An arpeggio up the scale, a different start and pace for each reward.
   double step = 0.07 + 0.01 * (n % 3);
-  for (int k = 0; k < 5; ++k) notes.push_back({kScale[std::min(start + k * ((n % 2) + 1), kScaleSize - 1)], k * step, 0.22, 0.35});
+  for (int k = 0; k < 5; ++k)
+    notes.push_back({kScale[std::min(start + k * ((n % 2) + 1), kScaleSize - 1)], k * step, 0.22, 0.35});
   notes.push_back({kScale[std::min(start + 5, kScaleSize - 1)], 5 * step, 0.35, 0.4});
   return synthWav(notes, 5 * step + 0.36);
 }

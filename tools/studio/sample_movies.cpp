@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/studio/movie_compiler.h"
 #include "content/catalogue.h"
 #include "lessons/item_table.h"
-#include "tools/studio/studio_item_titles.h"
+#include "tools/studio/movie_compiler.h"
 #include "tools/studio/sample_media.h"
+#include "tools/studio/studio_item_titles.h"
 
 namespace kh::studio {
 
@@ -53,7 +53,8 @@ class Rng {
 
 std::string hexColor(std::uint32_t rgb, double alpha = 1) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "#%06x%02x", rgb & 0xffffff, static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+  std::snprintf(buf, sizeof buf, "#%06x%02x", rgb & 0xffffff,
+                static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
   return buf;
 }
 
@@ -140,11 +141,21 @@ void movers(Source& s, Rng& rng, const Palette& p, int count, int last, double y
     double size = rng.uniform(26, 56);
     std::string fill = hexColor(p.colors[(j + rng.pick(5)) % 5], 0.95);
     switch (type) {
-      case 0: s.shape(id, {{"ellipse", {-size, -size, 2 * size, 2 * size}}, {"fill", fill}}); break;
-      case 1: s.shape(id, {{"polygon", starPolygon(size, size * 0.45, 5)}, {"fill", fill}}); break;
-      case 2: s.shape(id, {{"rect", {-size, -size, 2 * size, 2 * size}}, {"fill", fill}}); break;
-      case 3: s.shape(id, {{"polygon", {{0, -size}, {size, size * 0.8}, {-size, size * 0.8}}}, {"fill", fill}}); break;
-      default: s.shape(id, {{"polygon", starPolygon(size, size * 0.75, 8)}, {"fill", fill}}); break;
+      case 0:
+        s.shape(id, {{"ellipse", {-size, -size, 2 * size, 2 * size}}, {"fill", fill}});
+        break;
+      case 1:
+        s.shape(id, {{"polygon", starPolygon(size, size * 0.45, 5)}, {"fill", fill}});
+        break;
+      case 2:
+        s.shape(id, {{"rect", {-size, -size, 2 * size, 2 * size}}, {"fill", fill}});
+        break;
+      case 3:
+        s.shape(id, {{"polygon", {{0, -size}, {size, size * 0.8}, {-size, size * 0.8}}}, {"fill", fill}});
+        break;
+      default:
+        s.shape(id, {{"polygon", starPolygon(size, size * 0.75, 8)}, {"fill", fill}});
+        break;
     }
     json keys = json::array();
     int segments = 2 + rng.pick(3);
@@ -180,8 +191,9 @@ SampleMovie animation(const std::string& name, bool poem, std::uint32_t seed) {
   if (poem) {
     s.picture("star", starBadgePng(48, p.colors[1]), out);
     s.shape("badge", {{"picture", "star"}, {"box", {-24, -24, 48, 48}}});
-    s.layer("badge", json::array({key(1, 80, 540, {{"tween", true}}), key(75, 720, 540, {{"rotation", 360}, {"tween", true}}),
-                                  key(150, 80, 540, {{"rotation", 720}})}));
+    s.layer("badge",
+            json::array({key(1, 80, 540, {{"tween", true}}), key(75, 720, 540, {{"rotation", 360}, {"tween", true}}),
+                         key(150, 80, 540, {{"rotation", 720}})}));
   }
   s.actions("1", {{{"playSound", "intro"}}});
   s.actions("last", {"stop"});
@@ -206,13 +218,16 @@ SampleMovie exercise(const std::string& name, std::uint32_t seed) {
   movers(s, rng, p, 2 + rng.pick(2), frames, 470, 560, "m");
   titles(s, name, p, frames);
 
-  const char* kAsk[] = {"دایره را پیدا کن", "مربع را پیدا کن", "مثلث را پیدا کن"};  // find the circle / square / triangle
+  const char* kAsk[] = {"دایره را پیدا کن", "مربع را پیدا کن",
+                        "مثلث را پیدا کن"};  // find the circle / square / triangle
   int answers = 2 + static_cast<int>(seed % 2);
   std::vector<int> kinds = {0, 1, 2};
   std::rotate(kinds.begin(), kinds.begin() + rng.pick(3), kinds.end());
   if (rng.pick(2)) std::swap(kinds[0], kinds[1]);
   int rightBox = rng.pick(answers);
-  s.shape("ask", {{"text", kAsk[kinds[static_cast<std::size_t>(rightBox)]]}, {"box", {-300, -30, 600, 60}}, {"size", 40},
+  s.shape("ask", {{"text", kAsk[kinds[static_cast<std::size_t>(rightBox)]]},
+                  {"box", {-300, -30, 600, 60}},
+                  {"size", 40},
                   {"color", hexColor(p.text)}});
   s.layer("ask", json::array({key(1, 400, 200)}), question);
   const double boxW = 180, boxH = 170, gap = 40, y = 250;
@@ -223,26 +238,46 @@ SampleMovie exercise(const std::string& name, std::uint32_t seed) {
     s.shape(box, {{"rect", {0, 0, boxW, boxH}}, {"fill", hexColor(0xffffff, 0.9)}});
     std::string fill = hexColor(p.colors[(i + 2) % 5]);
     switch (kinds[static_cast<std::size_t>(i)]) {
-      case 0: s.shape(mark, {{"ellipse", {-55, -55, 110, 110}}, {"fill", fill}}); break;
-      case 1: s.shape(mark, {{"rect", {-50, -50, 100, 100}}, {"fill", fill}}); break;
-      default: s.shape(mark, {{"polygon", {{0, -58}, {62, 50}, {-62, 50}}}, {"fill", fill}}); break;
+      case 0:
+        s.shape(mark, {{"ellipse", {-55, -55, 110, 110}}, {"fill", fill}});
+        break;
+      case 1:
+        s.shape(mark, {{"rect", {-50, -50, 100, 100}}, {"fill", fill}});
+        break;
+      default:
+        s.shape(mark, {{"polygon", {{0, -58}, {62, 50}, {-62, 50}}}, {"fill", fill}});
+        break;
     }
     // The boxes rise into place one after another; they stay for the question.
     int arrive = 10 + 6 * i;
     s.layer(box, json::array({key(1, x, 640, {{"tween", true}}), key(arrive, x, y)}), question);
-    s.layer(mark, json::array({key(1, x + boxW / 2, 640 + boxH / 2, {{"tween", true}}),
-                               key(arrive, x + boxW / 2, y + boxH / 2, {{"tween", true}}),
-                               key(question, x + boxW / 2, y + boxH / 2, {{"rotation", kinds[static_cast<std::size_t>(i)] == 0 ? 0 : 12}})}),
+    s.layer(mark,
+            json::array({key(1, x + boxW / 2, 640 + boxH / 2, {{"tween", true}}),
+                         key(arrive, x + boxW / 2, y + boxH / 2, {{"tween", true}}),
+                         key(question, x + boxW / 2, y + boxH / 2,
+                             {{"rotation", kinds[static_cast<std::size_t>(i)] == 0 ? 0 : 12}})}),
             question);
     json go = i == rightBox ? json::array({{{"gotoAndPlay", "right"}}}) : json::array({{{"gotoAndPlay", "wrong"}}});
     s.area("answer" + std::to_string(i + 1), x, y, boxW, boxH, {1, "question"}, go);
   }
 
   // Try again: a shaking cross and a word, then back to the question.
-  s.shape("cross", {{"polygon", {{-60, -44}, {-44, -60}, {0, -16}, {44, -60}, {60, -44}, {16, 0}, {60, 44}, {44, 60},
-                                 {0, 16}, {-44, 60}, {-60, 44}, {-16, 0}}},
+  s.shape("cross", {{"polygon",
+                     {{-60, -44},
+                      {-44, -60},
+                      {0, -16},
+                      {44, -60},
+                      {60, -44},
+                      {16, 0},
+                      {60, 44},
+                      {44, 60},
+                      {0, 16},
+                      {-44, 60},
+                      {-60, 44},
+                      {-16, 0}}},
                     {"fill", hexColor(0xd62828)}});
-  s.shape("again", {{"text", "دوباره تلاش کن"}, {"box", {-300, -32, 600, 64}}, {"size", 44}, {"color", hexColor(0xd62828)}});
+  s.shape("again",
+          {{"text", "دوباره تلاش کن"}, {"box", {-300, -32, 600, 64}}, {"size", 44}, {"color", hexColor(0xd62828)}});
   json shake = json::array();
   for (int f = wrong, k = 0; f <= wrongEnd; f += 5, ++k)
     shake.push_back(key(f, 400 + (k % 2 ? 18 : -18), 300, {{"tween", f + 5 <= wrongEnd}}));
@@ -253,15 +288,18 @@ SampleMovie exercise(const std::string& name, std::uint32_t seed) {
   s.actions("question", {"stop"});
 
   // Well done: the word grows while stars fly out; the last frame reports the time bands.
-  s.shape("bravo", {{"text", "آفرین!"}, {"box", {-200, -50, 400, 100}}, {"size", 72}, {"color", hexColor(p.colors[0])}});
-  s.layer("bravo", json::array({key(right, 400, 300, {{"scale", 0.2}, {"tween", true}}), key(right + 20, 400, 300, {{"scale", 1.2}, {"tween", true}}),
+  s.shape("bravo",
+          {{"text", "آفرین!"}, {"box", {-200, -50, 400, 100}}, {"size", 72}, {"color", hexColor(p.colors[0])}});
+  s.layer("bravo", json::array({key(right, 400, 300, {{"scale", 0.2}, {"tween", true}}),
+                                key(right + 20, 400, 300, {{"scale", 1.2}, {"tween", true}}),
                                 key(frames, 400, 300, {{"scale", 1.0}})}));
   for (int k = 0; k < 8; ++k) {
     std::string id = "spark" + std::to_string(k);
     s.shape(id, {{"polygon", starPolygon(22, 9, 5)}, {"fill", hexColor(p.colors[k % 5])}});
     double t = 2 * M_PI * k / 8;
     s.layer(id, json::array({key(right, 400, 300, {{"scale", 0.3}, {"tween", true}}),
-                             key(frames, 400 + 300 * std::cos(t), 300 + 220 * std::sin(t), {{"scale", 1.4}, {"rotation", 360}, {"alpha", 0.2}})}));
+                             key(frames, 400 + 300 * std::cos(t), 300 + 220 * std::sin(t),
+                                 {{"scale", 1.4}, {"rotation", 360}, {"alpha", 0.2}})}));
   }
   s.actions("right", {{{"playSound", "right"}}});
   double band = 15 + 5 * static_cast<double>((seed >> 5) % 4);  // 15, 20, 25 or 30 s
@@ -317,9 +355,10 @@ SampleMovie rewardMovie(int n) {
           s.shape(id, {{"polygon", starPolygon(26, 11, 5 + (k + n) % 3)}, {"fill", color(k + wave)}});
           int start = 1 + wave * 70, end = start + 70;
           double t = 2 * M_PI * (k + 0.5 * wave) / (10 + n % 4);
-          s.layer(id, json::array({key(start, 400, 300, {{"scale", 0.2}, {"tween", true}}),
-                                   key(end, 400 + 360 * std::cos(t), 300 + 260 * std::sin(t),
-                                       {{"scale", 1.3}, {"rotation", 300}, {"alpha", 0.3}})}),
+          s.layer(id,
+                  json::array({key(start, 400, 300, {{"scale", 0.2}, {"tween", true}}),
+                               key(end, 400 + 360 * std::cos(t), 300 + 260 * std::sin(t),
+                                   {{"scale", 1.3}, {"rotation", 300}, {"alpha", 0.3}})}),
                   end);
         }
       break;
@@ -348,8 +387,9 @@ SampleMovie rewardMovie(int n) {
           std::string id = "f" + std::to_string(b) + "_" + std::to_string(k);
           s.shape(id, {{"ellipse", {-7, -7, 14, 14}}, {"fill", color(b + k % 2)}});
           double t = 2 * M_PI * k / 10;
-          s.layer(id, json::array({key(start, cx, cy, {{"tween", true}}),
-                                   key(start + 30, cx + 130 * std::cos(t), cy + 130 * std::sin(t), {{"alpha", 0.0}})}),
+          s.layer(id,
+                  json::array({key(start, cx, cy, {{"tween", true}}),
+                               key(start + 30, cx + 130 * std::cos(t), cy + 130 * std::sin(t), {{"alpha", 0.0}})}),
                   start + 30);
         }
       }
@@ -361,17 +401,22 @@ SampleMovie rewardMovie(int n) {
         std::string id = "r" + std::to_string(k);
         double outer = 300 - k * 28, inner = outer - 26;
         json pts = json::array();
-        for (int i = 0; i <= 24; ++i) pts.push_back({outer * std::cos(M_PI * i / 24), -outer * std::sin(M_PI * i / 24)});
-        for (int i = 24; i >= 0; --i) pts.push_back({inner * std::cos(M_PI * i / 24), -inner * std::sin(M_PI * i / 24)});
+        for (int i = 0; i <= 24; ++i)
+          pts.push_back({outer * std::cos(M_PI * i / 24), -outer * std::sin(M_PI * i / 24)});
+        for (int i = 24; i >= 0; --i)
+          pts.push_back({inner * std::cos(M_PI * i / 24), -inner * std::sin(M_PI * i / 24)});
         s.shape(id, {{"polygon", pts}, {"fill", color(k)}});
-        s.layer(id, json::array({key(1 + 6 * k, 400, 520, {{"scale", 0.1}, {"tween", true}}), key(40 + 6 * k, 400, 520)}));
+        s.layer(id,
+                json::array({key(1 + 6 * k, 400, 520, {{"scale", 0.1}, {"tween", true}}), key(40 + 6 * k, 400, 520)}));
       }
       for (int k = 0; k < 12; ++k) {
         std::string id = "sp" + std::to_string(k);
         s.shape(id, {{"polygon", starPolygon(12, 4, 4)}, {"fill", hexColor(0xffffff)}});
         int start = 40 + rng.pick(60);
-        s.layer(id, json::array({key(start, rng.uniform(50, 750), rng.uniform(40, 300), {{"scale", 0.2}, {"tween", true}}),
-                                 key(start + 20, rng.uniform(50, 750), rng.uniform(40, 300), {{"scale", 1.5}, {"rotation", 90}})}),
+        s.layer(id,
+                json::array(
+                    {key(start, rng.uniform(50, 750), rng.uniform(40, 300), {{"scale", 0.2}, {"tween", true}}),
+                     key(start + 20, rng.uniform(50, 750), rng.uniform(40, 300), {{"scale", 1.5}, {"rotation", 90}})}),
                 std::min(frames, start + 40));
       }
       break;
@@ -381,10 +426,12 @@ SampleMovie rewardMovie(int n) {
   static const char* kWords[] = {"آفرین!", "عالی!", "احسنت!", "بسیار خوب!", "تو موفق شدی!", "باریک‌الله!"};
   std::uint32_t ink = style == 1 || style == 3 ? 0xffffff : p.text;
   s.shape("word", {{"text", kWords[n % 6]}, {"box", {-300, -50, 600, 100}}, {"size", 80}, {"color", hexColor(ink)}});
-  s.layer("word", json::array({key(1, 400, 300, {{"scale", 0.1}, {"tween", true}}), key(25, 400, 300, {{"scale", 1.15}, {"tween", true}}),
-                               key(40, 400, 300, {{"scale", 1.0}})}));
+  s.layer("word",
+          json::array({key(1, 400, 300, {{"scale", 0.1}, {"tween", true}}),
+                       key(25, 400, 300, {{"scale", 1.15}, {"tween", true}}), key(40, 400, 300, {{"scale", 1.0}})}));
   s.shape("badge", {{"picture", "star"}, {"box", {-32, -32, 64, 64}}});
-  s.layer("badge", json::array({key(20, 400, 180, {{"scale", 0.5}, {"tween", true}}), key(80, 400, 180, {{"scale", 1.4}, {"rotation", 360}, {"tween", true}}),
+  s.layer("badge", json::array({key(20, 400, 180, {{"scale", 0.5}, {"tween", true}}),
+                                key(80, 400, 180, {{"scale", 1.4}, {"rotation", 360}, {"tween", true}}),
                                 key(frames, 400, 180, {{"scale", 1.0}, {"rotation", 720}})}));
   out.source = s.take();
   return out;
@@ -401,12 +448,14 @@ SampleMovie tizerMovie() {
     std::string id = "tw" + std::to_string(k);
     s.shape(id, {{"ellipse", {-2, -2, 4, 4}}, {"fill", hexColor(0xffffff, 0.9)}});
     double x = rng.uniform(0, kWidth), y = rng.uniform(0, kHeight);
-    s.layer(id, json::array({key(1, x, y, {{"alpha", 0.3}, {"tween", true}}), key(40 + rng.pick(60), x, y, {{"alpha", 1.0}, {"tween", true}}),
+    s.layer(id, json::array({key(1, x, y, {{"alpha", 0.3}, {"tween", true}}),
+                             key(40 + rng.pick(60), x, y, {{"alpha", 1.0}, {"tween", true}}),
                              key(frames, x, y, {{"alpha", 0.4}})}));
   }
   s.shape("sun", {{"ellipse", {-45, -45, 90, 90}}, {"fill", hexColor(0xffb703)}});
   s.layer("sun", json::array({key(1, 400, 330)}));
-  static const std::uint32_t kPlanets[] = {0x8ecae6, 0xe76f51, 0x2a9d8f, 0xe9c46a, 0x9b5de5, 0xf15bb5, 0x00bbf9, 0x00f5d4};
+  static const std::uint32_t kPlanets[] = {0x8ecae6, 0xe76f51, 0x2a9d8f, 0xe9c46a,
+                                           0x9b5de5, 0xf15bb5, 0x00bbf9, 0x00f5d4};
   for (int k = 0; k < 8; ++k) {
     std::string id = "p" + std::to_string(k);
     double r = 12 + 2 * (k % 4);
@@ -415,14 +464,17 @@ SampleMovie tizerMovie() {
     json keys = json::array();
     for (int f = 1; f <= frames; f += 15) {
       double t = phase + speed * 2 * M_PI * (f - 1) / frames;
-      keys.push_back(key(f, 400 + radius * std::cos(t), 330 + radius * 0.45 * std::sin(t), {{"tween", f + 15 <= frames}}));
+      keys.push_back(
+          key(f, 400 + radius * std::cos(t), 330 + radius * 0.45 * std::sin(t), {{"tween", f + 15 <= frames}}));
     }
     s.layer(id, keys);
   }
   s.shape("name", {{"text", "کهکشان"}, {"box", {-300, -50, 600, 100}}, {"size", 84}, {"color", hexColor(0xffffff)}});
   s.shape("latin", {{"text", "kahkeshan"}, {"box", {-300, -24, 600, 48}}, {"size", 36}, {"color", hexColor(0xffd166)}});
-  s.layer("name", json::array({key(1, 400, 110, {{"alpha", 0.0}, {"tween", true}}), key(40, 400, 110, {{"alpha", 1.0}})}));
-  s.layer("latin", json::array({key(20, 400, 175, {{"alpha", 0.0}, {"tween", true}}), key(60, 400, 175, {{"alpha", 1.0}})}));
+  s.layer("name",
+          json::array({key(1, 400, 110, {{"alpha", 0.0}, {"tween", true}}), key(40, 400, 110, {{"alpha", 1.0}})}));
+  s.layer("latin",
+          json::array({key(20, 400, 175, {{"alpha", 0.0}, {"tween", true}}), key(60, 400, 175, {{"alpha", 1.0}})}));
   s.shape("badge", {{"picture", "star"}, {"box", {-32, -32, 64, 64}}});
   s.layer("badge", json::array({key(1, 60, 40, {{"tween", true}}), key(frames, 740, 40, {{"rotation", 720}})}));
   s.actions("1", {{{"playSound", "intro"}}});

@@ -42,22 +42,30 @@ void lessonRow(const Lesson& l, double x, double y, double h, std::vector<Ctl>& 
 int bookScreenPosition(const Book& book) {
   // Timeline order of the books: olum, ejtemai, farsi, Riazi, dikte, qoran, sher, littlefox.
   switch (book.planet) {
-    case 5: return 86;
-    case 7: return 101;
-    case 2: return 128;
-    case 6: return 145;
-    case 4: return 161;
-    case 1: return 178;
-    case 3: return 197;
-    case 8: return 211;
-    default: return 0;
+    case 5:
+      return 86;
+    case 7:
+      return 101;
+    case 2:
+      return 128;
+    case 6:
+      return 145;
+    case 4:
+      return 161;
+    case 1:
+      return 178;
+    case 3:
+      return 197;
+    case 8:
+      return 211;
+    default:
+      return 0;
   }
 }
 
 ScreenJson bookScreen(const Book& book) {
-  std::vector<Ctl> controls = {
-      fullPicture("bg_book", "bg_book" + std::to_string(book.planet)), backButton(),
-      titleText("book_title", std::string(bookTitle(book)), 52).withFont("persian")};
+  std::vector<Ctl> controls = {fullPicture("bg_book", "bg_book" + std::to_string(book.planet)), backButton(),
+                               titleText("book_title", std::string(bookTitle(book)), 52).withFont("persian")};
   const auto rows = lessonsOfBook(book);
   const int n = static_cast<int>(rows.size());
   const int perColumn = n <= kMaxSingleColumn ? n : (n + 1) / 2;

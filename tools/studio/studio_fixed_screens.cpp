@@ -35,10 +35,10 @@ Ctl titleText(const std::string& name, const std::string& utf8, double size) {
 
 std::vector<ScreenJson> startAndMenuPositions() {
   std::vector<ScreenJson> out;
-  out.push_back(position(1, "", {fullPicture("bg_start", "bg_start"),
-                                 Ctl::label("title", {0, 300, 1024, 120}, "کهکشان", 88)
-                                                     .withFont("persian")
-                                                     .withColor("#ffffff")}));
+  out.push_back(
+      position(1, "",
+               {fullPicture("bg_start", "bg_start"),
+                Ctl::label("title", {0, 300, 1024, 120}, "کهکشان", 88).withFont("persian").withColor("#ffffff")}));
 
   Ctl percent = Ctl::label("loader_txt", {412, 600, 200, 60}, "", 40).withColor("#ffffff").withFont("latin");
   percent.fill = "#aa203048";
@@ -51,13 +51,12 @@ std::vector<ScreenJson> startAndMenuPositions() {
   Ctl panel = Ctl::container("content", {212, 20, 600, 110}).withArt("content_panel").hidden();
   panel.with(Ctl::progress("content_prog", {30, 70, 540, 24}).withAlign("right"));
   panel.with(Ctl::label("content_txt", {20, 10, 560, 50}, "", 32).withFont("glyph"));
-  out.push_back(position(84, "maina",
-                         {fullPicture("bg_menu", "bg_menu"), Ctl::button("karnameh", {40, 640, 200, 100}, "karnameh"),
-                          Ctl::button("friendbt", {300, 660, 100, 80}, "friendbt"),
-                          Ctl::button("helpbt", {420, 660, 100, 80}, "helpbt"),
-                          Ctl::button("sokhanbt", {540, 660, 100, 80}, "sokhanbt"),
-                          Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
-                          Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), carouselDots(), panel}));
+  out.push_back(position(
+      84, "maina",
+      {fullPicture("bg_menu", "bg_menu"), Ctl::button("karnameh", {40, 640, 200, 100}, "karnameh"),
+       Ctl::button("friendbt", {300, 660, 100, 80}, "friendbt"), Ctl::button("helpbt", {420, 660, 100, 80}, "helpbt"),
+       Ctl::button("sokhanbt", {540, 660, 100, 80}, "sokhanbt"), Ctl::button("aboutbt", {660, 660, 100, 80}, "aboutbt"),
+       Ctl::button("exit_app", {904, 24, 96, 96}, "exit_app"), carouselDots(), panel}));
   return out;
 }
 

@@ -38,10 +38,14 @@ std::string lessonTitle(const Lesson& l) { return std::string(bookTitle(*l.book)
 std::string itemTitle(const Item& item) {
   const int k = trailingNumber(item.name);
   switch (item.kind) {
-    case ItemKind::Exercise: return "تمرین " + persianDigits(k);
-    case ItemKind::Az: return "آزمایش " + persianDigits(k);
-    case ItemKind::Poem: return namedLesson(*item.lesson);
-    case ItemKind::Animation: break;
+    case ItemKind::Exercise:
+      return "تمرین " + persianDigits(k);
+    case ItemKind::Az:
+      return "آزمایش " + persianDigits(k);
+    case ItemKind::Poem:
+      return namedLesson(*item.lesson);
+    case ItemKind::Animation:
+      break;
   }
   if (item.lesson->kind == LessonKind::NamedQoran) {
     if (item.lesson->number == 16) return "وضو";

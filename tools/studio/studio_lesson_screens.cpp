@@ -3,9 +3,9 @@
 // laid out from the item table: the Persian title (the book, "درس" and the lesson's number,
 // the page on a lesson of several pages), the items in rows of up to four read from the
 // right (animations first, then exercises, then az items, each kind on rows of its own),
-// each exercise's star badge under its tile (its stars fill from the right), the back control, and on riazi pages the page
-// buttons as arrows in the reading direction: forward (to the next page) on the left,
-// pointing left; back on the right, pointing right.
+// each exercise's star badge under its tile (its stars fill from the right), the back control, and on riazi pages the
+// page buttons as arrows in the reading direction: forward (to the next page) on the left, pointing left; back on the
+// right, pointing right.
 #include <algorithm>
 #include <map>
 
@@ -29,9 +29,12 @@ constexpr double kArrowW = 200, kArrowH = 72, kArrowY = 684, kArrowMargin = 40;
 
 const char* tileArt(ItemKind kind) {
   switch (kind) {
-    case ItemKind::Exercise: return "item_exercise";
-    case ItemKind::Az: return "item_az";
-    default: return "item_animation";
+    case ItemKind::Exercise:
+      return "item_exercise";
+    case ItemKind::Az:
+      return "item_az";
+    default:
+      return "item_animation";
   }
 }
 
@@ -91,9 +94,10 @@ Ctl pageArrow(const PageButton& b) {
   const double x = b.forward() ? kArrowMargin : kStageW - kArrowMargin - kArrowW;
   Ctl arrow = Ctl::button(b.control, {x, kArrowY, kArrowW, kArrowH}, b.forward() ? "page_next" : "page_prev");
   const double textX = b.forward() ? kArrowH : 12;
-  arrow.with(Ctl::label("label", {textX, 0, kArrowW - kArrowH - 12, kArrowH - 6}, "صفحه " + persianDigits(b.page + b.step), 28)
-                 .withFont("persian")
-                 .withColor("#ffffff"));
+  arrow.with(
+      Ctl::label("label", {textX, 0, kArrowW - kArrowH - 12, kArrowH - 6}, "صفحه " + persianDigits(b.page + b.step), 28)
+          .withFont("persian")
+          .withColor("#ffffff"));
   return arrow;
 }
 
@@ -109,9 +113,8 @@ std::vector<ScreenJson> lessonScreens(const Book& book) {
     for (std::size_t page = 0; page < labels.size(); ++page) {
       std::string title = lessonTitle(*l);
       if (labels.size() > 1) title += " - صفحه " + persianDigits(static_cast<int>(page + 1));
-      std::vector<Ctl> controls = {
-          fullPicture("bg_lesson", "bg_lesson" + std::to_string(book.planet)), backButton(),
-          titleText("lesson_title", title, 44).withFont("persian")};
+      std::vector<Ctl> controls = {fullPicture("bg_lesson", "bg_lesson" + std::to_string(book.planet)), backButton(),
+                                   titleText("lesson_title", title, 44).withFont("persian")};
       addItems(itemsOnScreen(labels[page]), controls);
       auto [from, to] = buttons.equal_range(labels[page]);
       for (auto it = from; it != to; ++it) controls.push_back(pageArrow(*it->second));

@@ -38,9 +38,10 @@ std::string render(const Page& p) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"fa\" dir=\"rtl\">\n<head>\n<meta charset=\"utf-8\">\n";
   html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   html += std::string("<title>") + p.title + "</title>\n";
-  html += "<style>body{font-family:\"Noto Naskh Arabic\",\"Noto Sans Arabic\",sans-serif;margin:2em;"
-          "background:#f4f7fb;color:#223;line-height:1.8}h1{color:#3a6ea5}nav a{display:block;margin:.3em 0}"
-          "</style>\n</head>\n<body>\n";
+  html +=
+      "<style>body{font-family:\"Noto Naskh Arabic\",\"Noto Sans Arabic\",sans-serif;margin:2em;"
+      "background:#f4f7fb;color:#223;line-height:1.8}h1{color:#3a6ea5}nav a{display:block;margin:.3em 0}"
+      "</style>\n</head>\n<body>\n";
   html += std::string("<h1>") + p.title + "</h1>\n" + p.body + "\n<nav>\n";
   for (const auto& other : kPages)
     html += std::string("<a href=\"/panel/") + other.name + "\">" + other.title + "</a>\n";

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -64,8 +64,7 @@ class Canvas {
   void gradient(Rgb top, Rgb bottom) {
     for (int y = 0; y < h(); ++y) {
       const float t = h() > 1 ? static_cast<float>(y) / static_cast<float>(h() - 1) : 0.0f;
-      const Rgb c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
-                  top.b + (bottom.b - top.b) * t};
+      const Rgb c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t, top.b + (bottom.b - top.b) * t};
       for (int x = 0; x < w(); ++x) blend(x, y, c, 1.0f);
     }
   }
@@ -82,8 +81,8 @@ class Canvas {
   // Ground below a sine curve.
   void hill(float base, float amplitude, float waves, float phase, Rgb c) {
     for (int x = 0; x < w(); ++x) {
-      const float top = base - amplitude * std::sin(phase + waves * 6.2831853f * static_cast<float>(x) /
-                                                                static_cast<float>(w()));
+      const float top =
+          base - amplitude * std::sin(phase + waves * 6.2831853f * static_cast<float>(x) / static_cast<float>(w()));
       for (int y = std::max(0, static_cast<int>(top)); y < h(); ++y)
         blend(x, y, c, std::clamp(static_cast<float>(y) + 1.0f - top, 0.0f, 1.0f));
     }
@@ -176,8 +175,7 @@ bool makePicture(const PictureRequest& request, std::string& error) {
     error = "picture file must end in .jpg, .jpeg or .png: " + request.outPath;
     return false;
   }
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormat(0, request.width, request.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, request.width, request.height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) {
     error = std::string("cannot make a surface: ") + SDL_GetError();
     return false;

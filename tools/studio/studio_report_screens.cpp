@@ -87,7 +87,8 @@ ScreenJson bookPage(const ReportPage& page, int at) {
   const int n = static_cast<int>(lessons.size());
   const double step = rowStep(page, n);
   Ctl list = Ctl::container("kar", {0, 0, kListW, step * n});
-  for (int i = 0; i < n; ++i) list.with(lessonRow(lessons[static_cast<std::size_t>(i)], step * i, step - kRowGap, i % 2));
+  for (int i = 0; i < n; ++i)
+    list.with(lessonRow(lessons[static_cast<std::size_t>(i)], step * i, step - kRowGap, i % 2));
   Ctl window = Ctl::container("kar_window", {kListX, kWindowY, kListW, kWindowH}).withScroll({0, 0, kListW, kWindowH});
   window.fill = "#40101838";
   window.interactive = false;
@@ -111,8 +112,8 @@ Ctl indicator(const std::string& name, Box b, const std::string& utf8, const cha
 ScreenJson reportCard() {
   std::vector<Ctl> card = {fullPicture("bg_report", "bg_report"), backButton(),
                            titleText("report_title", "کارنامه", 52).withFont("persian")};
-  card.push_back(persianLabel("report_hint", {160, 108, 704, 44}, "روی هر کتاب بزن تا نمره‌هایش را ببینی", 26,
-                              "#ffffff"));
+  card.push_back(persianLabel("report_hint", {160, 108, 704, 44},
+                              "روی هر کتاب بزن تا نمره‌هایش را ببینی", 26, "#ffffff"));
   // The books read from the right, in the order of their pages.
   const auto& pages = reportPages();
   for (std::size_t i = 0; i < pages.size(); ++i) {

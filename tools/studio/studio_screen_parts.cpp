@@ -85,7 +85,8 @@ ScreenJson Ctl::toJson() const {
   if (!align.empty()) j["align"] = align;
   if (play) j["play"] = true;
   if (scroll)
-    j["scroll"] = {{"x", number(scroll->x)}, {"y", number(scroll->y)}, {"w", number(scroll->w)}, {"h", number(scroll->h)}};
+    j["scroll"] = {
+        {"x", number(scroll->x)}, {"y", number(scroll->y)}, {"w", number(scroll->w)}, {"h", number(scroll->h)}};
   if (!children.empty()) {
     ScreenJson list = ScreenJson::array();
     for (const Ctl& c : children) list.push_back(c.toJson());

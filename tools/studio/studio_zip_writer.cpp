@@ -19,12 +19,10 @@ constexpr std::time_t kFixedMtime = 1577880000;
 constexpr zip_uint32_t kFileMode = 0100644;
 constexpr zip_uint32_t kFolderMode = 040755;
 
-bool collectInto(const fs::path& root, const fs::path& dir, std::vector<ZipWriteEntry>& entries,
-                 std::string& error) {
+bool collectInto(const fs::path& root, const fs::path& dir, std::vector<ZipWriteEntry>& entries, std::string& error) {
   std::error_code ec;
   std::vector<fs::directory_entry> children;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    children.push_back(*it);
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) children.push_back(*it);
   if (ec) {
     error = "cannot list " + dir.string() + ": " + ec.message();
     return false;
@@ -108,8 +106,7 @@ bool writeZipFile(const fs::path& out, const std::vector<ZipWriteEntry>& entries
     if (ok) {
       const auto i = static_cast<zip_uint64_t>(index);
       ok = zip_file_set_mtime(za, i, kFixedMtime, 0) == 0 &&
-           zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX,
-                                            (folder ? kFolderMode : kFileMode) << 16) == 0 &&
+           zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, (folder ? kFolderMode : kFileMode) << 16) == 0 &&
            (folder || zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 9) == 0);
     }
     if (!ok) {

@@ -13,12 +13,10 @@ struct ZipWriteEntry {
 };
 
 // Writes the archive to out + ".part" and renames it to out; on failure nothing is left.
-bool writeZipFile(const std::filesystem::path& out, const std::vector<ZipWriteEntry>& entries,
-                  std::string& error);
+bool writeZipFile(const std::filesystem::path& out, const std::vector<ZipWriteEntry>& entries, std::string& error);
 
 // Reads a folder tree into entries named relative to dir: each folder's children sorted
 // by name, every folder as an entry before its contents. Symbolic links are refused.
-bool collectFolder(const std::filesystem::path& dir, std::vector<ZipWriteEntry>& entries,
-                   std::string& error);
+bool collectFolder(const std::filesystem::path& dir, std::vector<ZipWriteEntry>& entries, std::string& error);
 
 }  // namespace kh::studio

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string>
 
-#define KH_FUZZ_ABORT_ON(target, why)                                        \
-  do {                                                                       \
-    const std::string violation = (why);                                     \
-    if (!violation.empty()) {                                                \
-      std::fprintf(stderr, "%s: %s\n", target, violation.c_str());           \
-      std::abort();                                                          \
-    }                                                                        \
+#define KH_FUZZ_ABORT_ON(target, why)                              \
+  do {                                                             \
+    const std::string violation = (why);                           \
+    if (!violation.empty()) {                                      \
+      std::fprintf(stderr, "%s: %s\n", target, violation.c_str()); \
+      std::abort();                                                \
+    }                                                              \
   } while (0)

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <map>
 #include <set>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "fuzz_checks.h"
 #include "platform/archive/zip_install.h"
@@ -80,15 +80,15 @@ std::string checkInstall(std::string_view bytes, const fs::path& scratch, unsign
   options.limits.maxTotalBytes = 16u << 20;  // fewer bytes to write per input, the same checks
   if (variant & 1) options.requiredTopLevel = {"f1"};
   if (variant & 2) options.onlyRequiredTopLevel = true;
-  if (variant & 4) options.failMove = [](InstallOptions::Move m, const std::string&) {
-    return m == InstallOptions::Move::linkAside ? EPERM : 0;
-  };
+  if (variant & 4)
+    options.failMove = [](InstallOptions::Move m, const std::string&) {
+      return m == InstallOptions::Move::linkAside ? EPERM : 0;
+    };
   InstallResult r;
   {
     ZipInstallJob job(zip, target, options);
     if (variant & 8) {
-      while (!job.step({4096, std::nullopt})) {
-      }
+      while (!job.step({4096, std::nullopt})) {}
       r = job.result();
     } else {
       r = job.run();
@@ -111,7 +111,8 @@ std::string checkInstall(std::string_view bytes, const fs::path& scratch, unsign
   if (r.error.reason.find("kept for the start-up sweep") != std::string::npos) return "a take-back failed";
   if (!r.ok) {
     if (!r.error || r.error.reason.empty()) return "failed without a reason";
-    if (targetAfter != targetBefore) return "a failed install changed the target: " + describe(targetBefore, targetAfter);
+    if (targetAfter != targetBefore)
+      return "a failed install changed the target: " + describe(targetBefore, targetAfter);
   } else {
     if (r.written + r.skipped != r.entries) return "entries not all written or skipped";
     const std::set<std::string> installed(r.installed.begin(), r.installed.end());
@@ -160,7 +161,8 @@ std::string archiveFromRecords(std::string_view input, const fs::path& file) {
       zip_source_t* src = zip_source_buffer(za, contents.back().data(), contents.back().size(), 0);
       if (src) index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_RAW);
       if (index < 0 && src) zip_source_free(src);
-      if (index >= 0) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), flags & 4 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
+      if (index >= 0)
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), flags & 4 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 1);
     }
     if (index >= 0 && (flags & 2))
       zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, 0120777u << 16);

@@ -20,7 +20,7 @@ std::vector<std::uint32_t> pixelsBySdlImage(std::string_view png, int& w, int& h
   h = argb->h;
   for (int y = 0; y < argb->h; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                            static_cast<std::ptrdiff_t>(y) * argb->pitch);
+                                                             static_cast<std::ptrdiff_t>(y) * argb->pitch);
     px.insert(px.end(), row, row + argb->w);
   }
   SDL_FreeSurface(argb);
@@ -48,8 +48,8 @@ std::string checkPng(std::string_view png) {
     if (want[i] == img.pixels[i]) continue;
     // A clear pixel is clear whatever colour it keeps.
     if ((want[i] >> 24) == 0 && (img.pixels[i] >> 24) == 0) continue;
-    return "pixel " + std::to_string(i) + " is " + std::to_string(img.pixels[i]) + " here, " +
-           std::to_string(want[i]) + " by SDL_image";
+    return "pixel " + std::to_string(i) + " is " + std::to_string(img.pixels[i]) + " here, " + std::to_string(want[i]) +
+           " by SDL_image";
   }
   return {};
 }

@@ -31,7 +31,8 @@ std::string checkScreenDocument(std::string_view json) {
   std::string error;
   auto doc = ScreenDocument::parse(std::string(json), error);
   if (!doc) return oneLine(error) ? std::string() : "refused without a one-line reason";
-  if (doc->totalPositions < 1 || doc->totalPositions > 100000) return "timeline of " + std::to_string(doc->totalPositions);
+  if (doc->totalPositions < 1 || doc->totalPositions > 100000)
+    return "timeline of " + std::to_string(doc->totalPositions);
   if (!(doc->width >= 1 && doc->width <= 16384 && doc->height >= 1 && doc->height <= 16384)) return "layout size";
   for (const auto& [n, entry] : doc->positions) {
     if (n < 1 || n > doc->totalPositions) return "position " + std::to_string(n) + " outside the timeline";

@@ -8,10 +8,10 @@
 #include "platform/base/debug_log.h"
 #include "platform/display/display.h"
 #include "platform/loop/event_loop.h"
+#include "platform/media/sound.h"
 #include "platform/movie/movie_loader.h"
 #include "platform/movie/movie_parser.h"
 #include "platform/movie/movie_scene.h"
-#include "platform/media/sound.h"
 
 namespace {
 

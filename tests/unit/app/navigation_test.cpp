@@ -33,26 +33,39 @@ struct ShellTest : ::testing::Test {
 
 TEST_F(ShellTest, BackRuleDecidesByTheFirstTwoCharactersOfTheLabel) {
   struct Row {
-    const char* at;         // where the app stands
-    const char* label;      // the label handed to the rule
-    const char* expected;   // resulting screen ("" = exited, "=" = unchanged)
-    int index;              // expected carousel position (-1: unchanged from 3)
+    const char* at;        // where the app stands
+    const char* label;     // the label handed to the rule
+    const char* expected;  // resulting screen ("" = exited, "=" = unchanged)
+    int index;             // expected carousel position (-1: unchanged from 3)
   } rows[] = {
-      {"PLANET1", "PLANET1", "maina", 0}, {"PLANET2", "PLANET2", "maina", 1},
-      {"PLANET3", "PLANET3", "maina", 2}, {"PLANET4", "PLANET4", "maina", 3},
-      {"PLANET5", "PLANET5", "maina", 4}, {"PLANET6", "PLANET6", "maina", 5},
-      {"PLANET7", "PLANET7", "maina", 6}, {"PLANET8", "PLANET8", "maina", 7},
+      {"PLANET1", "PLANET1", "maina", 0},
+      {"PLANET2", "PLANET2", "maina", 1},
+      {"PLANET3", "PLANET3", "maina", 2},
+      {"PLANET4", "PLANET4", "maina", 3},
+      {"PLANET5", "PLANET5", "maina", 4},
+      {"PLANET6", "PLANET6", "maina", 5},
+      {"PLANET7", "PLANET7", "maina", 6},
+      {"PLANET8", "PLANET8", "maina", 7},
       {"karnameh", "karnameh", "maina", -1},
-      {"p1_1", "p1_1", "PLANET1", -1},     {"p1_16", "p1_16", "PLANET1", -1},
-      {"p1_17", "p1_17", "PLANET1", -1},   {"p2_10", "p2_10", "PLANET2", -1},
-      {"p3_12", "p3_12", "PLANET3", -1},   {"p4_17", "p4_17", "PLANET4", -1},
-      {"p5_2", "p5_2", "PLANET5", -1},     {"p6_5", "p6_5", "PLANET6", -1},
-      {"p6_5_2", "p6_5_2", "PLANET6", -1}, {"p6_5_3", "p6_5_3", "PLANET6", -1},
-      {"p7_22", "p7_22", "PLANET7", -1},   {"p8_10", "p8_10", "PLANET8", -1},
-      {"k_qoran", "k_qoran", "karnameh", -1}, {"k_riazi", "k_riazi", "karnameh", -1},
+      {"p1_1", "p1_1", "PLANET1", -1},
+      {"p1_16", "p1_16", "PLANET1", -1},
+      {"p1_17", "p1_17", "PLANET1", -1},
+      {"p2_10", "p2_10", "PLANET2", -1},
+      {"p3_12", "p3_12", "PLANET3", -1},
+      {"p4_17", "p4_17", "PLANET4", -1},
+      {"p5_2", "p5_2", "PLANET5", -1},
+      {"p6_5", "p6_5", "PLANET6", -1},
+      {"p6_5_2", "p6_5_2", "PLANET6", -1},
+      {"p6_5_3", "p6_5_3", "PLANET6", -1},
+      {"p7_22", "p7_22", "PLANET7", -1},
+      {"p8_10", "p8_10", "PLANET8", -1},
+      {"k_qoran", "k_qoran", "karnameh", -1},
+      {"k_riazi", "k_riazi", "karnameh", -1},
       {"k_ejtemai", "k_ejtemai", "karnameh", -1},
-      {"PLANET3", "unknown", "=", -1},     {"PLANET3", "", "=", -1},
-      {"PLANET3", "p9_1", "=", -1},        {"PLANET3", "P1", "=", -1},
+      {"PLANET3", "unknown", "=", -1},
+      {"PLANET3", "", "=", -1},
+      {"PLANET3", "p9_1", "=", -1},
+      {"PLANET3", "P1", "=", -1},
       {"maina", "maina", "", -1},
   };
   for (const Row& r : rows) {
@@ -147,13 +160,13 @@ TEST_F(ShellTest, EveryScreenOfTheMapHasItsLabelAndBackControl) {
   struct Pos {
     const char* label;
     int position;
-  } map[] = {{"maina", 84},   {"PLANET5", 86},  {"p5_1", 87},     {"p5_13", 99},   {"PLANET7", 101},
-             {"p7_1", 102},   {"p7_22", 123},   {"PLANET2", 128}, {"p2_1", 129},   {"p2_17", 143},
-             {"PLANET6", 145}, {"p6_1", 146},   {"PLANET4", 161}, {"p4_1", 162},   {"p4_17", 176},
-             {"PLANET1", 178}, {"p1_1", 179},   {"p1_17", 195},   {"PLANET3", 197}, {"p3_1", 198},
-             {"p3_12", 209},  {"PLANET8", 211}, {"p8_1", 212},    {"p8_10", 221},  {"loader", 224},
-             {"karnameh", 225}, {"k_qoran", 226}, {"k_olum", 227}, {"k_farsi", 228}, {"k_dikte", 229},
-             {"k_riazi", 230}, {"k_ejtemai", 231}};
+  } map[] = {{"maina", 84},     {"PLANET5", 86},   {"p5_1", 87},     {"p5_13", 99},    {"PLANET7", 101},
+             {"p7_1", 102},     {"p7_22", 123},    {"PLANET2", 128}, {"p2_1", 129},    {"p2_17", 143},
+             {"PLANET6", 145},  {"p6_1", 146},     {"PLANET4", 161}, {"p4_1", 162},    {"p4_17", 176},
+             {"PLANET1", 178},  {"p1_1", 179},     {"p1_17", 195},   {"PLANET3", 197}, {"p3_1", 198},
+             {"p3_12", 209},    {"PLANET8", 211},  {"p8_1", 212},    {"p8_10", 221},   {"loader", 224},
+             {"karnameh", 225}, {"k_qoran", 226},  {"k_olum", 227},  {"k_farsi", 228}, {"k_dikte", 229},
+             {"k_riazi", 230},  {"k_ejtemai", 231}};
   for (const Pos& p : map) EXPECT_EQ(t.positionOf(p.label), p.position) << p.label;
   for (int n = 1; n <= 83; ++n) EXPECT_EQ(t.labelAt(n), "") << n;
   // Every book and lesson screen (and page), the player and the report card carry a back

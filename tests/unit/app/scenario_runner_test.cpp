@@ -25,12 +25,11 @@ struct RunResult {
 };
 
 RunResult run(const std::string& script, const fs::path& appDir = KAHKESHAN_APPDIR,
-        std::vector<std::pair<std::string, std::string>> settings = {}) {
+              std::vector<std::pair<std::string, std::string>> settings = {}) {
   std::ostringstream out;
   ScenarioOptions o;
   o.paths.appDir = appDir;
-  if (settings.empty())
-    settings = {{"content_server", "https://127.0.0.1:9"}, {"panel_server", "https://127.0.0.1:9"}};
+  if (settings.empty()) settings = {{"content_server", "https://127.0.0.1:9"}, {"panel_server", "https://127.0.0.1:9"}};
   o.settings = std::move(settings);
   o.out = &out;
   ScenarioRunner r(o);
@@ -45,8 +44,8 @@ TEST(ScenarioFields, OnlyNamesThatExistAreAnswered) {
     bool holds;
     const char* why;  // part of the failure line
   } cases[] = {
-      {"expect field o_f2_i1v \"\"", true, ""},          // an exercise with no score yet
-      {"expect field o_f4_az2v \"\"", true, ""},         // an az item's slot
+      {"expect field o_f2_i1v \"\"", true, ""},                      // an exercise with no score yet
+      {"expect field o_f4_az2v \"\"", true, ""},                     // an az item's slot
       {"expect field o_f9_i9v \"\"", false, "no field 'o_f9_i9v'"},  // no exercise has it
       {"expect field o_1 411", true, ""},
       {"expect field qu_17 4617", true, ""},
@@ -74,8 +73,8 @@ TEST(ScenarioFields, NamesListsHandlersFieldsAndEveryScoreSlotOnceSorted) {
   std::vector<std::string> names = app.names();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
-  for (const char* n : {"back_Clicked", "home_Clicked", "exitApp", "initdb", "timerListener", "index",
-                        "currentX", "banner", "o_1", "mo_22", "o_f2_i1v", "r_f5_i28v", "backmenu", "myresult"})
+  for (const char* n : {"back_Clicked", "home_Clicked", "exitApp", "initdb", "timerListener", "index", "currentX",
+                        "banner", "o_1", "mo_22", "o_f2_i1v", "r_f5_i28v", "backmenu", "myresult"})
     EXPECT_TRUE(std::binary_search(names.begin(), names.end(), std::string(n))) << n;
   const auto slots = std::count_if(names.begin(), names.end(), [](const std::string& n) {
     return n.size() > 1 && n.back() == 'v' && n.find("_f") != std::string::npos;
@@ -123,9 +122,9 @@ TEST(ScenarioDefects, ADocumentWithNumbersOutOfBoundsFailsTheStartWithItsLine) {
 TEST(ScenarioClock, ASettleThatRunsOutOfTimeFailsItsLine) {
   test::DevServer server(KAHKESHAN_SAMPLE_CONTENT, {"--fault", "/=delay:2000"});
   ASSERT_TRUE(server.started()) << server.error();
-  RunResult r = run("start\nsettle 100\n", KAHKESHAN_APPDIR,
-              {{"content_server", server.baseUrl()}, {"panel_server", server.baseUrl()},
-               {"ca_file", server.caFile()}});
+  RunResult r =
+      run("start\nsettle 100\n", KAHKESHAN_APPDIR,
+          {{"content_server", server.baseUrl()}, {"panel_server", server.baseUrl()}, {"ca_file", server.caFile()}});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("FAIL 2: settle: still busy after 100 ms"), std::string::npos) << r.out;
 }

@@ -25,11 +25,12 @@ struct RunResult {
 };
 
 RunResult runOnce(const std::filesystem::path& storage, const std::string& contentUrl, const std::string& panelUrl,
-            const std::string& script) {
+                  const std::string& script) {
   std::ostringstream out;
   ScenarioOptions o;
   o.paths = AppPaths{KAHKESHAN_APPDIR, storage};
-  o.settings = {{"content_server", contentUrl}, {"panel_server", panelUrl},
+  o.settings = {{"content_server", contentUrl},
+                {"panel_server", panelUrl},
                 {"ca_file", std::string(KAHKESHAN_CERT_DIR) + "/ca.pem"}};
   o.out = &out;
   ScenarioRunner r(o);
@@ -76,7 +77,8 @@ TEST(StartupRuns, TheBannerFetchedInARunIsShownAsItsFileDecodes) {
   std::ostringstream out;
   ScenarioOptions o;
   o.paths = AppPaths{KAHKESHAN_APPDIR, storage.path()};
-  o.settings = {{"content_server", server.baseUrl()}, {"panel_server", server.baseUrl()},
+  o.settings = {{"content_server", server.baseUrl()},
+                {"panel_server", server.baseUrl()},
                 {"ca_file", std::string(KAHKESHAN_CERT_DIR) + "/ca.pem"}};
   o.out = &out;
   ScenarioRunner r(o);
@@ -126,7 +128,7 @@ TEST(StartupRuns, PanelServerUpButContentServerDownFetchesNothing) {
 TEST(StartupRuns, EveryRowOfARunCarriesTheStartUpDate) {
   test::TempDir storage;
   RunResult run = runOnce(storage.path(), "https://127.0.0.1:9", "https://127.0.0.1:9",
-                    "start\nsettle\ntick\nexpect field position 2\n");
+                          "start\nsettle\ntick\nexpect field position 2\n");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::ostringstream out;
   ScenarioOptions o;
@@ -145,7 +147,9 @@ TEST(StartupRuns, EveryRowOfARunCarriesTheStartUpDate) {
                       "expect rows \"SELECT * FROM TESTS WHERE ID='null' AND TestID='d_f1_i1'\" 2\n"),
             0)
       << out.str();
-  EXPECT_EQ(r.runText("expect rows \"SELECT * FROM TESTS WHERE Date='" + app.field("mydate").value_or("?") + "'\" 2\n"), 0) << out.str();
+  EXPECT_EQ(r.runText("expect rows \"SELECT * FROM TESTS WHERE Date='" + app.field("mydate").value_or("?") + "'\" 2\n"),
+            0)
+      << out.str();
 }
 
 }  // namespace

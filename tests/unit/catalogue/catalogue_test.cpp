@@ -34,26 +34,20 @@ TEST(CatalogueLessons, WorkedRows) {
   const std::string ext = ".kmv";
   const std::vector<Row> rows = {
       {411, "o_1", "f1.zip", "/korvane/zir04/olum/f1.zip", "olum/f1", "p5_1", "o_f1", "o_f1_download"},
-      {4314, "fa_14", "f14.zip", "/korvane/zir04/farsi/f14.zip", "farsi/f14", "p2_14", "ns_f14",
-       "f_f14_download"},
-      {4617, "qu_17", "namaz.zip", "/korvane/zir04/qoran/namaz.zip", "qoran/namaz", "p1_17", "namaz",
-       "q_f17_download"},
-      {4616, "qu_16", "vozu.zip", "/korvane/zir04/qoran/vozu.zip", "qoran/vozu", "p1_16", "vozu",
-       "q_f16_download"},
-      {4710, "sh_10", "sh_f10_a1.kmv.zip", "/korvane/zir04/sher/sh_f10_a1.kmv.zip", "sher/sh_f10_a1.kmv",
-       "p3_10", "sh_f10", "s_f10_download"},
-      {4116, "o_16", "sh_olum2.kmv.zip", "/korvane/zir04/olum/sher/sh_olum2.kmv.zip",
-       "olum/sher/sh_olum2.kmv", nullptr, "sh_olum2", "o_f16_download"},
+      {4314, "fa_14", "f14.zip", "/korvane/zir04/farsi/f14.zip", "farsi/f14", "p2_14", "ns_f14", "f_f14_download"},
+      {4617, "qu_17", "namaz.zip", "/korvane/zir04/qoran/namaz.zip", "qoran/namaz", "p1_17", "namaz", "q_f17_download"},
+      {4616, "qu_16", "vozu.zip", "/korvane/zir04/qoran/vozu.zip", "qoran/vozu", "p1_16", "vozu", "q_f16_download"},
+      {4710, "sh_10", "sh_f10_a1.kmv.zip", "/korvane/zir04/sher/sh_f10_a1.kmv.zip", "sher/sh_f10_a1.kmv", "p3_10",
+       "sh_f10", "s_f10_download"},
+      {4116, "o_16", "sh_olum2.kmv.zip", "/korvane/zir04/olum/sher/sh_olum2.kmv.zip", "olum/sher/sh_olum2.kmv", nullptr,
+       "sh_olum2", "o_f16_download"},
       {413, "o_3", "f3.zip", "/korvane/zir04/olum/f3.zip", "olum/f3", "p5_3", "o_f3", "o_f3_download"},
-      {4310, "fa_10", "f10.zip", "/korvane/zir04/farsi/f10.zip", "farsi/f10", "p2_10", "ns_f10",
-       "f_f10_download"},
-      {4222, "mo_22", "f22.zip", "/korvane/zir04/ejtemai/f22.zip", "ejtemai/f22", "p7_22", "ej_f22",
-       "mo_f22_download"},
+      {4310, "fa_10", "f10.zip", "/korvane/zir04/farsi/f10.zip", "farsi/f10", "p2_10", "ns_f10", "f_f10_download"},
+      {4222, "mo_22", "f22.zip", "/korvane/zir04/ejtemai/f22.zip", "ejtemai/f22", "p7_22", "ej_f22", "mo_f22_download"},
       {447, "ri_7", "f7.zip", "/korvane/zir04/Riazi/f7.zip", "Riazi/f7", "p6_7", "r_f7", "ri_f7_download"},
-      {4810, "gh_10", "lf_f10_a1.kmv.zip", "/korvane/zir04/littlefox/lf_f10_a1.kmv.zip",
-       "littlefox/lf_f10_a1.kmv", "p8_10", "lf_f10", "g_f10_download"},
-      {4517, "di_17", "f17.zip", "/korvane/zir04/dikte/f17.zip", "dikte/f17", "p4_17", "d_f17",
-       "d_f17_download"},
+      {4810, "gh_10", "lf_f10_a1.kmv.zip", "/korvane/zir04/littlefox/lf_f10_a1.kmv.zip", "littlefox/lf_f10_a1.kmv",
+       "p8_10", "lf_f10", "g_f10_download"},
+      {4517, "di_17", "f17.zip", "/korvane/zir04/dikte/f17.zip", "dikte/f17", "p4_17", "d_f17", "d_f17_download"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.id);
@@ -103,9 +97,9 @@ TEST(CatalogueBooks, TableAndCounts) {
     std::size_t orderedIds;
   };
   const std::vector<Expect> table = {
-      {1, "qu", 6, "qoran", "q", 17, 15},  {2, "fa", 3, "farsi", "ns", 15, 15},
-      {3, "sh", 7, "sher", "sh", 12, 12},  {4, "di", 5, "dikte", "d", 15, 15},
-      {5, "o", 1, "olum", "o", 16, 13},    {6, "ri", 4, "Riazi", "r", 7, 7},
+      {1, "qu", 6, "qoran", "q", 17, 15},    {2, "fa", 3, "farsi", "ns", 15, 15},
+      {3, "sh", 7, "sher", "sh", 12, 12},    {4, "di", 5, "dikte", "d", 15, 15},
+      {5, "o", 1, "olum", "o", 16, 13},      {6, "ri", 4, "Riazi", "r", 7, 7},
       {7, "mo", 2, "ejtemai", "ej", 22, 22}, {8, "gh", 8, "littlefox", "lf", 10, 10},
   };
   ASSERT_EQ(kh::books().size(), table.size());
@@ -151,8 +145,7 @@ TEST(CatalogueBooks, OrderedIdListsLeaveOutNamedAndPoemLessons) {
   const auto o = kh::orderedLessonIds(*kh::findBookByCode("o"));
   EXPECT_EQ(o, (std::vector<int>{411, 412, 413, 414, 415, 416, 417, 418, 419, 4110, 4111, 4112, 4113}));
   const auto fa = kh::orderedLessonIds(*kh::findBookByCode("fa"));
-  EXPECT_EQ(fa, (std::vector<int>{431, 432, 433, 434, 435, 436, 437, 4310, 4311, 4312, 4313, 4314,
-                                  4315, 4316, 4317}));
+  EXPECT_EQ(fa, (std::vector<int>{431, 432, 433, 434, 435, 436, 437, 4310, 4311, 4312, 4313, 4314, 4315, 4316, 4317}));
   // Row operations still know the named and poem lessons.
   EXPECT_TRUE(kh::bookOwnsLesson(*kh::findBookByCode("qu"), 4617));
   EXPECT_TRUE(kh::bookOwnsLesson(*kh::findBookByCode("o"), 4115));
@@ -173,16 +166,14 @@ TEST(CatalogueLessons, KindsAndUniqueNames) {
     downloads.insert(l.downloadHandlerName());
     if (auto s = l.screenLabel()) screens.insert(*s);
     // Lesson folders exist exactly for the kinds that unpack one.
-    EXPECT_EQ(l.lessonFolderName().empty(),
-              l.kind == LessonKind::SingleMovie || l.kind == LessonKind::Poem) << l.id;
+    EXPECT_EQ(l.lessonFolderName().empty(), l.kind == LessonKind::SingleMovie || l.kind == LessonKind::Poem) << l.id;
     EXPECT_EQ(l.movieName().empty(), !l.lessonFolderName().empty()) << l.id;
   }
   EXPECT_EQ(kinds[LessonKind::LessonFolder], 15 + 15 + 15 + 13 + 7 + 22);
   EXPECT_EQ(kinds[LessonKind::NamedQoran], 2);
   EXPECT_EQ(kinds[LessonKind::SingleMovie], 22);
   EXPECT_EQ(kinds[LessonKind::Poem], 3);
-  for (const auto* set : {&fields, &urls, &presence, &tiles, &downloads})
-    EXPECT_EQ(set->size(), 114u);
+  for (const auto* set : {&fields, &urls, &presence, &tiles, &downloads}) EXPECT_EQ(set->size(), 114u);
   EXPECT_EQ(ids.size(), 114u);
   EXPECT_EQ(screens.size(), 111u) << "every lesson but the three poems has a screen";
   EXPECT_EQ(lesson(413).screenLabel(), std::optional<std::string>("p5_3"))

@@ -11,8 +11,8 @@
 
 #include "build_settings.h"
 #include "content/catalogue.h"
-#include "platform/movie/movie_parser.h"
 #include "platform/archive/zip_reader.h"
+#include "platform/movie/movie_parser.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,13 @@ std::string readWhole(const fs::path& p) {
 std::string entryBytes(kh::ZipReader& r, const kh::ZipEntry& e) {
   std::string out;
   kh::ZipError error;
-  EXPECT_TRUE(r.unpack(e.index, [&](const char* d, std::size_t n) { out.append(d, n); return true; }, error))
+  EXPECT_TRUE(r.unpack(
+      e.index,
+      [&](const char* d, std::size_t n) {
+        out.append(d, n);
+        return true;
+      },
+      error))
       << e.name << ": " << error.reason;
   return out;
 }
@@ -58,7 +64,8 @@ void expectMovie(const std::string& entryName, const std::string& bytes, std::se
   std::string texts;
   for (const auto& shape : movie->shapes) texts += shape.text + "\n";
   EXPECT_EQ(texts.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_"), std::string::npos)
-      << entryName << " shows a Latin text:\n" << texts;
+      << entryName << " shows a Latin text:\n"
+      << texts;
   if (stem == "f2/o_f2_i1") {
     EXPECT_NE(texts.find("تمرین ۱\n"), std::string::npos) << texts;
     EXPECT_NE(texts.find("علوم - درس ۲\n"), std::string::npos) << texts;
@@ -80,8 +87,7 @@ TEST(SampleContent, EveryCataloguePackageIsServedWithItsLayout) {
     const auto& es = reader->entries();
     ASSERT_FALSE(es.empty());
     for (const auto& e : es) EXPECT_TRUE(kh::isSafeEntryName(e.name)) << e.name;
-    const bool folderKind =
-        lesson.kind == kh::LessonKind::LessonFolder || lesson.kind == kh::LessonKind::NamedQoran;
+    const bool folderKind = lesson.kind == kh::LessonKind::LessonFolder || lesson.kind == kh::LessonKind::NamedQoran;
     if (folderKind) {
       const std::string top = lesson.lessonFolderName() + "/";
       EXPECT_EQ(es[0].name, top);
@@ -117,8 +123,7 @@ TEST(SampleContent, PackagesHoldTheMoviesTheItemsOpen) {
       {441, {"f1/r_f1_a5", "f1/r_f1_i13", "f1/r_f1_i24"}},
       {461, {"f1/q_f1_a1", "f1/q_f1_a2", "f1/q_f1_i1", "f1/q_f1_i2"}},
       {4616, {"vozu/vozu_a1"}},
-      {4617, {"namaz/namaz_s_a1", "namaz/namaz_s_a2", "namaz/namaz_z_a1", "namaz/namaz_a_a1",
-              "namaz/namaz_a_a2"}},
+      {4617, {"namaz/namaz_s_a1", "namaz/namaz_s_a2", "namaz/namaz_z_a1", "namaz/namaz_a_a1", "namaz/namaz_a_a2"}},
       {4219, {"f19/ej_f19_a1", "f19/ej_f19_i1"}},
   };
   for (const auto& c : cases) {
@@ -165,8 +170,7 @@ TEST(SampleContent, StartUpPackagesHaveTheirTopFolders) {
     names.insert(e.name);
     if (!e.isDirectory) expectMovie(e.name, entryBytes(*reader, e), seen);
   }
-  for (int n = 1; n <= 19; ++n)
-    EXPECT_TRUE(names.count("tashvigh/t" + std::to_string(n) + kExt)) << n;
+  for (int n = 1; n <= 19; ++n) EXPECT_TRUE(names.count("tashvigh/t" + std::to_string(n) + kExt)) << n;
   auto tizer = kh::ZipReader::open((kRoot / "korvane/zir04/tizer.zip").string(), error);
   ASSERT_TRUE(tizer) << error.reason;
   bool found = false;

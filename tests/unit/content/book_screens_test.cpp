@@ -46,7 +46,8 @@ TEST_F(BookScreensTest, IdListsAreSetOnEntry) {
   EXPECT_EQ(content->field("qu_id"),
             std::optional<std::string>("461,462,463,464,465,466,467,468,469,4610,4611,4612,4613,4614,4615"));
   enter("PLANET5");
-  EXPECT_EQ(content->field("o_id"), std::optional<std::string>("411,412,413,414,415,416,417,418,419,4110,4111,4112,4113"));
+  EXPECT_EQ(content->field("o_id"),
+            std::optional<std::string>("411,412,413,414,415,416,417,418,419,4110,4111,4112,4113"));
   enter("PLANET2");
   EXPECT_EQ(content->field("fa_id"),
             std::optional<std::string>("431,432,433,434,435,436,437,4310,4311,4312,4313,4314,4315,4316,4317"));

@@ -14,8 +14,8 @@
 #include "content/content_root.h"
 #include "content/content_subsystem.h"
 #include "content/lesson_id_fields.h"
-#include "platform/platform.h"
 #include "platform/base/shell_calls.h"
+#include "platform/platform.h"
 #include "support/dev_server.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +25,7 @@ struct ZipItem {
   std::string name;      // a name ending in '/' becomes a folder entry
   std::string contents;  // a file's bytes, or a symbolic link's target
   bool symlink = false;
-  bool store = false;    // stored instead of deflated
+  bool store = false;  // stored instead of deflated
 };
 
 // Writes the entries in the given order with libzip (names exactly as given).

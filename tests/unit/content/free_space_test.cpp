@@ -83,7 +83,8 @@ TEST_F(FreeSpaceTest, ALessonThatWouldNotFitUnpackedTouchesNothingInstalled) {
 }
 
 TEST_F(FreeSpaceTest, AStartupPackageThatDoesNotFitShowsThePanelsFailureText) {
-  writeZip(served("korvane/zir04/tashvigh.zip"), {{"tashvigh/", ""}, {"tashvigh/t1.kmv", randomBytes(34 * kMiB, 3), false, true}});
+  writeZip(served("korvane/zir04/tashvigh.zip"),
+           {{"tashvigh/", ""}, {"tashvigh/t1.kmv", randomBytes(34 * kMiB, 3), false, true}});
   serve();
   makeApp();
   enter("maina");

@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/archive/zip_install.h"
 #include "content_fixture.h"
-#include "support/target_command.h"
+#include "platform/archive/zip_install.h"
 #include "support/spawn_args.h"
-
+#include "support/target_command.h"
 
 namespace kh::test {
 namespace {
@@ -25,8 +24,8 @@ namespace fs = std::filesystem;
 std::vector<ZipItem> lessonPackage(const std::string& folder, int files, char fill = 'm') {
   std::vector<ZipItem> items{{folder + "/", ""}};
   for (int i = 1; i <= files; ++i)
-    items.push_back({folder + "/m" + std::to_string(i) + ".kmv", std::string(64 * 1024, fill) + std::to_string(i), false,
-                     true});
+    items.push_back(
+        {folder + "/m" + std::to_string(i) + ".kmv", std::string(64 * 1024, fill) + std::to_string(i), false, true});
   return items;
 }
 
@@ -52,8 +51,7 @@ const bool kRunAsChild = [] {
   InstallOptions options;
   options.requiredTopLevel = {top};
   auto* job = new ZipInstallJob(archive, target, options);  // never destroyed: the kill ends it
-  for (int i = 0, n = std::atoi(steps); i < n && !job->step({1, std::nullopt}); ++i) {
-  }
+  for (int i = 0, n = std::atoi(steps); i < n && !job->step({1, std::nullopt}); ++i) {}
   std::printf("\nready %d\n", job->done() ? 1 : 0);
   std::fflush(stdout);
   for (;;) pause();

@@ -171,30 +171,34 @@ TEST_P(BadPackages, LeaveTheRowMissingAndNothingOnDisk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Content, BadPackages,
-    ::testing::Values(
-        BadPackage{"not_a_zip", [](const fs::path& p) { writeBytes(p, std::string(5000, 'x')); }},
-        BadPackage{"truncated",
-                   [](const fs::path& p) {
-                     writeZip(p, {{"f5/", ""}, {"f5/a.kmv", std::string(20000, 'a') + "tail", false, true}});
-                     std::string bytes = readBytes(p);
-                     writeBytes(p, bytes.substr(0, bytes.size() / 2));
-                   }},
-        BadPackage{"no_entries", [](const fs::path& p) { writeEmptyZip(p); }},
-        BadPackage{"without_its_lesson_folder", [](const fs::path& p) { writeZip(p, {{"f6/", ""}, {"f6/a.kmv", "x"}}); }},
-        BadPackage{"only_unsafe_entries",
-                   [](const fs::path& p) { writeZip(p, {{"../f5/a.kmv", "x"}, {"/f5/b.kmv", "y"}}); }}),
+    ::testing::Values(BadPackage{"not_a_zip", [](const fs::path& p) { writeBytes(p, std::string(5000, 'x')); }},
+                      BadPackage{
+                          "truncated",
+                          [](const fs::path& p) {
+                            writeZip(p, {{"f5/", ""}, {"f5/a.kmv", std::string(20000, 'a') + "tail", false, true}});
+                            std::string bytes = readBytes(p);
+                            writeBytes(p, bytes.substr(0, bytes.size() / 2));
+                          }},
+                      BadPackage{"no_entries", [](const fs::path& p) { writeEmptyZip(p); }},
+                      BadPackage{"without_its_lesson_folder",
+                                 [](const fs::path& p) {
+                                   writeZip(p, {{"f6/", ""}, {"f6/a.kmv", "x"}});
+                                 }},
+                      BadPackage{"only_unsafe_entries",
+                                 [](const fs::path& p) {
+                                   writeZip(p, {{"../f5/a.kmv", "x"}, {"/f5/b.kmv", "y"}});
+                                 }}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(LessonDownloadsTest, UnsafeEntriesAreCountedNeverWritten) {
-  writeZip(served("korvane/zir04/farsi/f3.zip"),
-           {{"f3/", ""},
-            {"../escaped.kmv", "a"},
-            {"/tmp/absolute.kmv", "b"},
-            {"f3\\..\\..\\back.kmv", "c"},
-            {"C:/drive.kmv", "d"},
-            {"f3/link", "/etc/passwd", true},
-            {"f3/../../up.kmv", "e"},
-            {"f3/ns_f3_a1.kmv", "movie"}});
+  writeZip(served("korvane/zir04/farsi/f3.zip"), {{"f3/", ""},
+                                                  {"../escaped.kmv", "a"},
+                                                  {"/tmp/absolute.kmv", "b"},
+                                                  {"f3\\..\\..\\back.kmv", "c"},
+                                                  {"C:/drive.kmv", "d"},
+                                                  {"f3/link", "/etc/passwd", true},
+                                                  {"f3/../../up.kmv", "e"},
+                                                  {"f3/ns_f3_a1.kmv", "movie"}});
   serve();
   makeApp();
   enter("PLANET2");
@@ -214,9 +218,12 @@ TEST_F(LessonDownloadsTest, UnsafeEntriesAreCountedNeverWritten) {
 }
 
 TEST_F(LessonDownloadsTest, APackageInstallsOnlyItsOwnLessonNeverItsSiblings) {
-  writeZip(served("korvane/zir04/farsi/f3.zip"),
-           {{"f3/", ""}, {"f3/ns_f3_a1.kmv", "movie"}, {"f2/ns_f2_a1.kmv", "not this package's"},
-            {"f4/", ""}, {"f4/ns_f4_a1.kmv", "nor this"}, {"sh_f1_a1.kmv", "nor this"}});
+  writeZip(served("korvane/zir04/farsi/f3.zip"), {{"f3/", ""},
+                                                  {"f3/ns_f3_a1.kmv", "movie"},
+                                                  {"f2/ns_f2_a1.kmv", "not this package's"},
+                                                  {"f4/", ""},
+                                                  {"f4/ns_f4_a1.kmv", "nor this"},
+                                                  {"sh_f1_a1.kmv", "nor this"}});
   fs::create_directories(contentRoot("farsi/f2"));
   writeBytes(contentRoot("farsi/f2/ns_f2_a1.kmv"), "the installed sibling");
   serve();
@@ -263,7 +270,8 @@ TEST_F(LessonDownloadsTest, SeveralLessonsAtOnce) {
   for (const char* dl : {"dl_461", "dl_462", "dl_463", "dl_4616"}) tap(dl);
   settle();
   for (const char* dl : {"dl_461", "dl_462", "dl_463", "dl_4616"}) EXPECT_FALSE(shown(dl)) << dl;
-  for (const char* f : {"qoran/f1", "qoran/f2", "qoran/f3", "qoran/vozu"}) EXPECT_TRUE(fs::is_directory(contentRoot(f))) << f;
+  for (const char* f : {"qoran/f1", "qoran/f2", "qoran/f3", "qoran/vozu"})
+    EXPECT_TRUE(fs::is_directory(contentRoot(f))) << f;
   EXPECT_EQ(logCount("The file is written."), 4);
   EXPECT_EQ(leftovers(storage()), std::vector<std::string>{});
   tap("vozu");

@@ -27,9 +27,8 @@ TEST(ScreenDocument, CommittedFileIsTheGeneratorsOutput) {
   const fs::path committed = fs::path(KAHKESHAN_FIXTURES).parent_path().parent_path() / "assets" / "screens.json";
   const std::string generated = readWhole(out), stored = readWhole(committed);
   ASSERT_FALSE(generated.empty());
-  EXPECT_TRUE(generated == stored)
-      << committed << " differs from `kahkeshan-studio screens`; regenerate it with\n  "
-      << KAHKESHAN_STUDIO_BIN << " screens --out " << committed.string();
+  EXPECT_TRUE(generated == stored) << committed << " differs from `kahkeshan-studio screens`; regenerate it with\n  "
+                                   << KAHKESHAN_STUDIO_BIN << " screens --out " << committed.string();
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ TEST_F(StartupPackagesTest, FirstStartFetchesTashvighThenTizer) {
   // tashvigh was unpacked before tizer was fetched.
   const auto& lines = platform->log.lines();
   auto at = [&](const std::string& text) {
-    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
   EXPECT_LT(at("DIR  ---> tashvigh/"), at("DIR  ---> tizer/"));
   EXPECT_EQ(logCount("The file is written."), 2);
@@ -207,8 +208,8 @@ TEST_F(StartupPackagesTest, LeftoversOfACutOffRunAreSweptAtTheFirstStep) {
   writeBytes(contentRoot("sher/sh_f10_a1.kmv"), "a poem");
   writeBytes(contentRoot("sher/sh_f10_a1.kmv.zip"), "placed, not yet deleted");
   enterMenu();
-  EXPECT_EQ(leftovers(storage()), (std::vector<std::string>{"norvik/zir04/olum/f3.zip.part",
-                                                            "norvik/zir04/olum/f3.zip.part.validator"}));
+  EXPECT_EQ(leftovers(storage()),
+            (std::vector<std::string>{"norvik/zir04/olum/f3.zip.part", "norvik/zir04/olum/f3.zip.part.validator"}));
   EXPECT_TRUE(fs::exists(contentRoot("olum/f3.zip")));
   EXPECT_FALSE(fs::exists(contentRoot("olum/f4.zip")));
   EXPECT_FALSE(fs::exists(contentRoot("sher/sh_f10_a1.kmv.zip")));

@@ -31,7 +31,7 @@ TEST(GlyphTable, CoversEveryByteFrom0x20) {
 TEST(GlyphTable, TheAppTextsReadAsPersian) {
   // Drawn left to right as stored; read right to left they spell the Persian messages.
   EXPECT_EQ(table().toUtf8(glyphBytes("!I‰i")), "!\uFE8E\uFEC4\uFEA7");  // "خطا!"
-  EXPECT_EQ(table().toUtf8(glyphBytes("nj")), "\uFEAD\uFEA9");            // "در"
+  EXPECT_EQ(table().toUtf8(glyphBytes("nj")), "\uFEAD\uFEA9");           // "در"
   for (const char* t : kTexts) {
     std::string bytes = glyphBytes(t);
     EXPECT_EQ(bytes.find('?'), std::string::npos) << t << " has a character outside Windows-1252";

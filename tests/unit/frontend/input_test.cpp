@@ -102,14 +102,14 @@ struct StripStage {
     s->y = 50;
     s->scaleX = s->scaleY = 2;
     s->scrollRect = Rect{300, 0, 200, 100};
-    s->addChild(box("left_out", 100, 10, 100, 50));      // entirely left of the window
-    s->addChild(box("half_in", 250, 10, 100, 50));       // 250..350: its right half shows
-    s->addChild(box("inside", 400, 10, 50, 50));         // 400..450
-    s->addChild(box("right_out", 520, 10, 100, 50));     // right of the window
+    s->addChild(box("left_out", 100, 10, 100, 50));   // entirely left of the window
+    s->addChild(box("half_in", 250, 10, 100, 50));    // 250..350: its right half shows
+    s->addChild(box("inside", 400, 10, 50, 50));      // 400..450
+    s->addChild(box("right_out", 520, 10, 100, 50));  // right of the window
     auto inner = Control::make("inner", ControlKind::Container);
     inner->x = 450;
-    inner->scrollRect = Rect{0, 0, 20, 100};             // a window inside the window
-    inner->addChild(box("nested", 0, 10, 100, 50));      // shows strip 450..470 only
+    inner->scrollRect = Rect{0, 0, 20, 100};         // a window inside the window
+    inner->addChild(box("nested", 0, 10, 100, 50));  // shows strip 450..470 only
     s->addChild(inner);
     strip = s.get();
     stage.root().addChild(s);
@@ -123,16 +123,16 @@ TEST(ScrollWindow, ChildrenAreHitAtTheirScrolledPlacesAndOnlyInsideTheWindow) {
     const char* expected;
   } cases[] = {
       // Stage x = 100 + (strip x - 300) * 2.
-      {110, 100, "half_in"},    // strip 305: the shown half
-      {90, 100, nullptr},       // strip 295: the half outside the window takes no taps
-      {-150, 100, nullptr},     // where left_out would be without the window
-      {300, 100, "inside"},     // strip 400
-      {399, 100, "inside"},     // strip 449.5
-      {420, 100, "nested"},     // strip 460, inside the inner window (450..470)
-      {450, 100, nullptr},      // strip 475: nested goes on but its window has ended
-      {540, 100, nullptr},      // strip 520: right_out lies right of the window
-      {300, 45, nullptr},       // above the window
-      {300, 175, nullptr},      // strip y 62.5: below the children
+      {110, 100, "half_in"},  // strip 305: the shown half
+      {90, 100, nullptr},     // strip 295: the half outside the window takes no taps
+      {-150, 100, nullptr},   // where left_out would be without the window
+      {300, 100, "inside"},   // strip 400
+      {399, 100, "inside"},   // strip 449.5
+      {420, 100, "nested"},   // strip 460, inside the inner window (450..470)
+      {450, 100, nullptr},    // strip 475: nested goes on but its window has ended
+      {540, 100, nullptr},    // strip 520: right_out lies right of the window
+      {300, 45, nullptr},     // above the window
+      {300, 175, nullptr},    // strip y 62.5: below the children
   };
   for (const auto& c : cases) {
     Control* hit = h.stage.hitTest(c.x, c.y);
@@ -190,17 +190,17 @@ TEST(SwipeDetector, DistanceSpeedAndDirection) {
     std::int64_t ms;
     std::optional<int> expected;
   } cases[] = {
-      {200, 0, 200, 1},              // quick stroke to the right
-      {-200, 10, 200, -1},           // to the left
-      {30, -150, 150, 0},            // mostly vertical
-      {10, 200, 100, 0},             // downwards
-      {80, 0, 100, 1},               // exactly the minimum distance
-      {79, 0, 100, std::nullopt},    // a little short: a tap or a drag
-      {5, 3, 50, std::nullopt},      // a tap
-      {300, 0, 600, 1},              // exactly the longest time
-      {300, 0, 601, std::nullopt},   // too slow: a drag
-      {-60, -60, 100, -1},           // diagonal of 84.8 px, equal parts: horizontal wins
-      {-50, -70, 100, 0},            // diagonal, more vertical
+      {200, 0, 200, 1},             // quick stroke to the right
+      {-200, 10, 200, -1},          // to the left
+      {30, -150, 150, 0},           // mostly vertical
+      {10, 200, 100, 0},            // downwards
+      {80, 0, 100, 1},              // exactly the minimum distance
+      {79, 0, 100, std::nullopt},   // a little short: a tap or a drag
+      {5, 3, 50, std::nullopt},     // a tap
+      {300, 0, 600, 1},             // exactly the longest time
+      {300, 0, 601, std::nullopt},  // too slow: a drag
+      {-60, -60, 100, -1},          // diagonal of 84.8 px, equal parts: horizontal wins
+      {-50, -70, 100, 0},           // diagonal, more vertical
   };
   for (const auto& c : cases) {
     SwipeDetector d;
@@ -216,11 +216,10 @@ TEST(Letterbox, WindowToLayoutCoordinates) {
   struct Case {
     double outW, outH, wx, wy, lx, ly;
   } cases[] = {
-      {1024, 768, 512, 384, 512, 384},   // same size
-      {2048, 1536, 2048, 0, 1024, 0},    // doubled
-      {1920, 1080, 240, 0, 0, 0},        // wide: bars left and right (scale 1.40625, 240 px bars)
-      {1920, 1080, 1680, 1080, 1024, 768},
-      {768, 1024, 0, 224, 0, 0},         // tall: bars above and below (scale 0.75)
+      {1024, 768, 512, 384, 512, 384},  // same size
+      {2048, 1536, 2048, 0, 1024, 0},   // doubled
+      {1920, 1080, 240, 0, 0, 0},       // wide: bars left and right (scale 1.40625, 240 px bars)
+      {1920, 1080, 1680, 1080, 1024, 768}, {768, 1024, 0, 224, 0, 0},  // tall: bars above and below (scale 0.75)
       {768, 1024, 384, 512, 512, 384},
   };
   for (const auto& c : cases) {
@@ -241,8 +240,10 @@ TEST(InputRouter, MouseStrokeGivesPointerEventsAndASwipe) {
   test::CountingSystem system;
   auto target = box("target", 0, 0, 1024, 768);
   std::vector<std::string> events;
-  target->bind(PointerEventType::Press, "p", [&](const PointerEvent& e) { events.push_back("press " + std::to_string(int(e.stageX))); });
-  target->bind(PointerEventType::Release, "r", [&](const PointerEvent& e) { events.push_back("release " + std::to_string(int(e.stageX))); });
+  target->bind(PointerEventType::Press, "p",
+               [&](const PointerEvent& e) { events.push_back("press " + std::to_string(int(e.stageX))); });
+  target->bind(PointerEventType::Release, "r",
+               [&](const PointerEvent& e) { events.push_back("release " + std::to_string(int(e.stageX))); });
   stage.root().addChild(target);
   std::vector<int> swipes;
   stage.swipeListeners.add("s", [&](int d) { swipes.push_back(d); });

@@ -61,7 +61,8 @@ TEST(PlayerPanel, ButtonsWholeAtEveryHeightAndTheSeekBarOnlyWithIt) {
       else EXPECT_GE(b.y, doc->height) << name << " lies below the edge";
     }
     const Control* knob = panel->child("prog_mc.drag");
-    const test::ArtSeen seen = test::artSeen(drawn, test::artPicture(*doc, kAssets, knob->art), knob->stageBounds(), screen);
+    const test::ArtSeen seen =
+        test::artSeen(drawn, test::artPicture(*doc, kAssets, knob->art), knob->stageBounds(), screen);
     if (h.seekBar) EXPECT_GT(seen.share(), 0.95) << "the knob is drawn";
     else EXPECT_EQ(seen.sampled, 0) << "nothing of the knob is on the screen";
   }

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "frontend/renderer.h"
+#include "picture_checks.h"
 #include "platform/base/cp1252.h"
+#include "platform/display/screen_document.h"
 #include "platform/media/image.h"
 #include "platform/net/network.h"
-#include "platform/display/screen_document.h"
-#include "picture_checks.h"
 
 namespace kh {
 namespace {
@@ -540,7 +540,8 @@ TEST_F(AppScreens, TheStripHalfWayShowsHalfOfEachNeighbouringPlanet) {
     test::ArtSeen all = artSeen(drawn, art, face, Rect{-4096, 0, 8192, 768});
     test::ArtSeen seen = artSeen(drawn, art, face, whole);
     EXPECT_NEAR(face.x + (h.planet == 1 ? face.w : 0), h.planet == 1 ? h.right : h.left, 1e-9);
-    EXPECT_NEAR(seen.sampled, all.sampled / 2, all.sampled / 20) << "half of planet " << h.planet << " is in the window";
+    EXPECT_NEAR(seen.sampled, all.sampled / 2, all.sampled / 20)
+        << "half of planet " << h.planet << " is in the window";
     EXPECT_GT(seen.share(), 0.97) << "and that half is drawn from its art";
   }
   EXPECT_GT(artShare("helpbt", drawn), 0.97);

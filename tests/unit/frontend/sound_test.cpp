@@ -66,7 +66,7 @@ TEST(SoundOutput, ACardOrASoundServerIsASoundOutput) {
   namespace fs = std::filesystem;
   struct Case {
     const char* what;
-    std::vector<const char*> devSnd;  // entries made in the ALSA device folder
+    std::vector<const char*> devSnd;   // entries made in the ALSA device folder
     std::vector<const char*> runtime;  // files made in the runtime folder
     const char* pulseServer;
     bool expected;

@@ -82,7 +82,9 @@ struct Hand {
   }
   void mouse(const std::vector<At>& stroke) {
     for (std::size_t i = 0; i < stroke.size(); ++i)
-      send(mouseEvent(i == 0 ? SDL_MOUSEBUTTONDOWN : i + 1 == stroke.size() ? SDL_MOUSEBUTTONUP : SDL_MOUSEMOTION,
+      send(mouseEvent(i == 0                   ? SDL_MOUSEBUTTONDOWN
+                      : i + 1 == stroke.size() ? SDL_MOUSEBUTTONUP
+                                               : SDL_MOUSEMOTION,
                       stroke[i], false));
   }
 };
@@ -110,7 +112,8 @@ struct LoggingStage {
     knob = knobShared.get();
     for (Control* c : {button.get(), knob}) {
       std::string n = c->name();
-      c->bind(PointerEventType::Press, "p", [this, n](const PointerEvent& e) { log.push_back("press " + n + " " + at(e.stageX, e.stageY)); });
+      c->bind(PointerEventType::Press, "p",
+              [this, n](const PointerEvent& e) { log.push_back("press " + n + " " + at(e.stageX, e.stageY)); });
       c->bind(PointerEventType::Release, "r", [this, n](const PointerEvent&) { log.push_back("release " + n); });
       c->bind(PointerEventType::Click, "c", [this, n](const PointerEvent&) { log.push_back("click " + n); });
     }
@@ -136,9 +139,11 @@ TEST(Touch, AFingerStrokeIsTheMouseStrokeAndATapCountsOnce) {
     std::vector<std::string> expected;
   } cases[] = {
       {"a tap", {{200, 200, 1000}, {200, 200, 1080}}, {"press button 100,100", "release button", "click button"}},
-      {"a tap that slid 18 px, 9 stage units", {{200, 200, 1000}, {218, 200, 1080}},
+      {"a tap that slid 18 px, 9 stage units",
+       {{200, 200, 1000}, {218, 200, 1080}},
        {"press button 100,100", "release button", "click button"}},
-      {"a swipe of 300 px, 150 units, to the left", {{700, 300, 1000}, {500, 300, 1100}, {400, 300, 1150}},
+      {"a swipe of 300 px, 150 units, to the left",
+       {{700, 300, 1000}, {500, 300, 1100}, {400, 300, 1150}},
        {"press button 350,150", "release button", "click button", "swipe -1"}},
       {"150 px is 75 units: too short for a swipe", {{1000, 1000, 1000}, {1150, 1000, 1100}}, {}},
       {"160 px is 80 units: a swipe", {{1000, 1000, 1000}, {1160, 1000, 1100}}, {"swipe 1"}},
@@ -160,10 +165,10 @@ TEST(Touch, AFingerStrokeIsTheMouseStrokeAndATapCountsOnce) {
 TEST(Touch, ASecondFingerIsIgnoredWhileTheFirstIsDown) {
   LoggingStage s;
   Hand hand{s.router, 1024, 768};
-  hand.send(hand.fingerEvent(SDL_FINGERDOWN, 1, {320, 520, 1000}));   // on the knob
-  hand.send(hand.fingerEvent(SDL_FINGERDOWN, 2, {100, 100, 1010}));   // on the button
+  hand.send(hand.fingerEvent(SDL_FINGERDOWN, 1, {320, 520, 1000}));  // on the knob
+  hand.send(hand.fingerEvent(SDL_FINGERDOWN, 2, {100, 100, 1010}));  // on the button
   hand.send(hand.fingerEvent(SDL_FINGERMOTION, 2, {900, 520, 1020}));
-  hand.send(hand.fingerEvent(SDL_FINGERUP, 2, {900, 520, 1030}));     // a swipe, were it the first
+  hand.send(hand.fingerEvent(SDL_FINGERUP, 2, {900, 520, 1030}));       // a swipe, were it the first
   hand.send(mouseEvent(SDL_MOUSEBUTTONDOWN, {100, 100, 1010}, false));  // the mouse too
   hand.send(mouseEvent(SDL_MOUSEBUTTONUP, {100, 100, 1015}, false));
   hand.send(hand.fingerEvent(SDL_FINGERMOTION, 1, {420, 520, 1500}));
@@ -182,7 +187,7 @@ TEST(Touch, ASecondFingerIsIgnoredWhileTheFirstIsDown) {
 TEST(Touch, ASwipeInFromASideEdgeIsTheBackKey) {
   struct Case {
     const char* what;
-    int w, h;                // the window; 1920x1080 has 240 px bars left and right
+    int w, h;  // the window; 1920x1080 has 240 px bars left and right
     std::vector<At> stroke;
     bool byMouse, allowed;
     std::vector<std::string> expected;
@@ -199,9 +204,19 @@ TEST(Touch, ASwipeInFromASideEdgeIsTheBackKey) {
       {"where the app says no", 1024, 768, {{10, 400, 0}, {300, 400, 150}}, false, false, {"swipe 1"}},
       {"by mouse: a swipe", 1024, 768, {{10, 400, 0}, {300, 400, 150}}, true, true, {"swipe 1"}},
       // Begun and ended on the button: its press ends without a click, so one back only.
-      {"over a button at the edge", 1024, 768, {{5, 100, 0}, {100, 100, 100}, {300, 100, 150}}, false, true,
+      {"over a button at the edge",
+       1024,
+       768,
+       {{5, 100, 0}, {100, 100, 100}, {300, 100, 150}},
+       false,
+       true,
        {"press button 5,100", "release button", "key back"}},
-      {"over a button, by mouse", 1024, 768, {{5, 100, 0}, {100, 100, 100}, {300, 100, 150}}, true, true,
+      {"over a button, by mouse",
+       1024,
+       768,
+       {{5, 100, 0}, {100, 100, 100}, {300, 100, 150}},
+       true,
+       true,
        {"press button 5,100", "release button", "click button", "swipe 1"}},
   };
   for (const auto& c : cases) {
@@ -212,7 +227,8 @@ TEST(Touch, ASwipeInFromASideEdgeIsTheBackKey) {
     else hand.finger(c.stroke);
     EXPECT_EQ(s.log, c.expected) << c.what;
     const bool back = !c.expected.empty() && c.expected.back() == "key back";
-    EXPECT_EQ(s.system.backDefaults, back ? 1 : 0) << c.what << ": nobody cancelled the key, so the platform's default runs";
+    EXPECT_EQ(s.system.backDefaults, back ? 1 : 0)
+        << c.what << ": nobody cancelled the key, so the platform's default runs";
   }
   LoggingStage unset;
   Hand{unset.router, 1024, 768}.finger({{10, 400, 0}, {300, 400, 150}});
@@ -232,7 +248,8 @@ struct TouchApp {
     fs::create_directories(storage / "norvik/zir04/tizer");
     ScenarioOptions o;
     o.paths = AppPaths{KAHKESHAN_APPDIR, storage.path()};
-    o.settings = {{"content_server", "https://127.0.0.1:9"}, {"panel_server", "https://127.0.0.1:9"},
+    o.settings = {{"content_server", "https://127.0.0.1:9"},
+                  {"panel_server", "https://127.0.0.1:9"},
                   {"report_server", "https://127.0.0.1:9"}};
     o.out = &out;
     runner = std::make_unique<ScenarioRunner>(o);
@@ -256,13 +273,13 @@ TEST(Touch, AnEdgeSwipeLeavesEveryScreenButTheMainMenuByTheBackRule) {
     std::vector<At> stroke;
     const char* expected;  // the screen after the stroke
   } cases[] = {
-      {"k_riazi", {{8, 400, 0}, {400, 400, 200}}, "karnameh"},     // a report-card page has no back control
+      {"k_riazi", {{8, 400, 0}, {400, 400, 200}}, "karnameh"},  // a report-card page has no back control
       {"k_qoran", {{1016, 300, 0}, {600, 320, 200}}, "karnameh"},
       {"karnameh", {{8, 400, 0}, {400, 400, 200}}, "maina"},
       {"PLANET5", {{8, 400, 0}, {400, 400, 200}}, "maina"},
       // Starting on the lesson screen's back button (24..120) and ending on it: one step back.
       {"p5_2", {{28, 60, 0}, {110, 60, 150}}, "PLANET5"},
-      {"k_riazi", {{300, 400, 0}, {700, 400, 200}}, "k_riazi"},    // not from an edge: a plain swipe
+      {"k_riazi", {{300, 400, 0}, {700, 400, 200}}, "k_riazi"},  // not from an edge: a plain swipe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
@@ -388,12 +405,16 @@ TEST_F(TouchWindow, APortraitScreenLetterboxesTheStageAndMapsFingersIntoIt) {
     Uint32 expected;
     const char* what;
   } probes[] = {
-      {360, 10, 0xff000000, "top bar"},          {360, 445, 0xff000000, "just above the stage"},
-      {5, 455, 0xff3366cc, "stage, left edge"}, {714, 985, 0xff3366cc, "stage, bottom right"},
+      {360, 10, 0xff000000, "top bar"},
+      {360, 445, 0xff000000, "just above the stage"},
+      {5, 455, 0xff3366cc, "stage, left edge"},
+      {714, 985, 0xff3366cc, "stage, bottom right"},
       {360, 720, 0xffffcc00, "the button in the middle"},
-      {360, 995, 0xff000000, "just below the stage"}, {360, 1430, 0xff000000, "bottom bar"},
+      {360, 995, 0xff000000, "just below the stage"},
+      {360, 1430, 0xff000000, "bottom bar"},
   };
-  for (const auto& p : probes) EXPECT_EQ(pixel(p.x, p.y), p.expected) << p.what << std::hex << " got " << pixel(p.x, p.y);
+  for (const auto& p : probes)
+    EXPECT_EQ(pixel(p.x, p.y), p.expected) << p.what << std::hex << " got " << pixel(p.x, p.y);
 
   // A finger on the button in the middle of the screen clicks it; one in a bar hits nothing.
   push(SDL_FINGERDOWN, 0.5, 0.5);

@@ -15,11 +15,11 @@
 #include "picture_checks.h"
 #include "platform/base/clock.h"
 #include "platform/base/debug_log.h"
+#include "platform/display/screen_document.h"
 #include "platform/loop/event_loop.h"
 #include "platform/media/image.h"
-#include "platform/net/network.h"
-#include "platform/display/screen_document.h"
 #include "platform/media/system.h"
+#include "platform/net/network.h"
 #include "support/temp_dir.h"
 
 namespace kh {

@@ -27,8 +27,8 @@ constexpr const char* kToOlum =
 // Every killed run ends with a long real-time wait, so the kill always finds the app alive.
 constexpr const char* kWaitForTheKill = "until file norvik/zir04/never-there\n";
 
-const std::string kLessonRun = std::string(kStartToMainMenu) + "expect field contentReady true\n" + kToOlum +
-                               "tap dl_411\n" + kWaitForTheKill;
+const std::string kLessonRun =
+    std::string(kStartToMainMenu) + "expect field contentReady true\n" + kToOlum + "tap dl_411\n" + kWaitForTheKill;
 // Two taps during one probe: the package comes twice, and its second install replaces the
 // lesson the first one placed.
 const std::string kTwiceRun =
@@ -98,8 +98,8 @@ class InstallKill : public KillTest {
                               (has411 ? "expect hidden dl_411\n"
                                       : "expect visible dl_411\ntap dl_411\nsettle\nexpect hidden dl_411\n"
                                         "expect hidden prog_411\n");
-    ASSERT_EQ(runToEnd(again, out), 0) << "lesson 411 after the restart (" << (has411 ? "Present" : "Missing")
-                                       << "):\n" << out;
+    ASSERT_EQ(runToEnd(again, out), 0) << "lesson 411 after the restart (" << (has411 ? "Present" : "Missing") << "):\n"
+                                       << out;
     EXPECT_TRUE(fs::exists(contentRoot("olum/f1")));
     EXPECT_EQ(presentLessonProblems(storage(), served()), std::vector<std::string>{});
     if (!has411) {
@@ -150,9 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         Point{"startup_streaming", {Op::create, root + "tashvigh.zip*part*", ""}, &kFirstStartRun},
         Point{"startup_zip_in_place", {Op::rename, root + "tashvigh.zip.dl*", root + "tashvigh.zip"}, &kFirstStartRun},
         Point{"startup_half_the_entries",
-              {Op::create, root + ".staging-*/tree/tashvigh/*", "", 30, false}, &kFirstStartRun},
+              {Op::create, root + ".staging-*/tree/tashvigh/*", "", 30, false},
+              &kFirstStartRun},
         Point{"startup_before_placing",
-              {Op::rename, root + ".staging-*/tree/tashvigh", root + "tashvigh", 1, false}, &kFirstStartRun},
+              {Op::rename, root + ".staging-*/tree/tashvigh", root + "tashvigh", 1, false},
+              &kFirstStartRun},
         Point{"startup_placed", {Op::rename, root + ".staging-*/tree/tashvigh", root + "tashvigh"}, &kFirstStartRun},
         Point{"startup_zip_removed", {Op::remove, root + "tashvigh.zip", ""}, &kFirstStartRun},
         Point{"startup_second_streaming", {Op::create, root + "tizer.zip*part*", ""}, &kFirstStartRun},
@@ -188,7 +190,8 @@ TEST_P(RandomKill, RestartKeepsEveryLessonWholeAndDownloadsAgain) {
   const bool after = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
   const FileCall& at = (*calls)[index];
   const std::string where = std::string(after ? "after" : "before") + " call " + std::to_string(index) + " of " +
-                            std::to_string(calls->size()) + ": " + fileCallOpName(at.op) + " " + at.path + " " + at.path2;
+                            std::to_string(calls->size()) + ": " + fileCallOpName(at.op) + " " + at.path + " " +
+                            at.path2;
   std::printf("%s: killed %s\n", c.name, where.c_str());
   prepare(*c.run);
   ASSERT_TRUE(runAndKillAt(*c.run, c.from, index, after, why, skipped)) << why;

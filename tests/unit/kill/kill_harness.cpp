@@ -122,8 +122,8 @@ int KillTest::runToEnd(const std::string& script, std::string& output, int limit
 }
 
 std::vector<std::string> KillTest::appArgs(const std::string& scriptFile) const {
-  std::vector<std::string> a = {KAHKESHAN_APP_BIN, "--headless", "--script", scriptFile, "--storage",
-                                storage().string(), "--appdir", KAHKESHAN_APPDIR};
+  std::vector<std::string> a = {KAHKESHAN_APP_BIN, "--headless",       "--script", scriptFile,
+                                "--storage",       storage().string(), "--appdir", KAHKESHAN_APPDIR};
   for (const char* name : {"content_server", "panel_server", "report_server"}) {
     a.push_back("--set");
     a.push_back(std::string(name) + "=" + server->baseUrl());
@@ -174,12 +174,13 @@ bool KillTest::traced(const std::string& script, const std::function<Verdict(con
 bool KillTest::runAndKill(const std::string& script, const CallPoint& point, std::string& why, bool& skipped) {
   int seen = 0;
   FileCallTracer::Outcome out;
-  return traced(script,
-                [&](const FileCall& c) {
-                  if (!point.matches(c) || ++seen != point.nth) return Verdict::go;
-                  return point.after ? Verdict::killAfter : Verdict::killBefore;
-                },
-                out, why, skipped);
+  return traced(
+      script,
+      [&](const FileCall& c) {
+        if (!point.matches(c) || ++seen != point.nth) return Verdict::go;
+        return point.after ? Verdict::killAfter : Verdict::killBefore;
+      },
+      out, why, skipped);
 }
 
 std::optional<std::vector<FileCall>> KillTest::callsBetween(const std::string& script, const CallPoint& from,
@@ -187,13 +188,14 @@ std::optional<std::vector<FileCall>> KillTest::callsBetween(const std::string& s
   std::vector<FileCall> calls;
   bool started = false;
   FileCallTracer::Outcome out;
-  if (!traced(script,
-              [&](const FileCall& c) {
-                started = started || from.matches(c);
-                if (started) calls.push_back(c);
-                return started && to.matches(c) ? Verdict::killAfter : Verdict::go;
-              },
-              out, why, skipped))
+  if (!traced(
+          script,
+          [&](const FileCall& c) {
+            started = started || from.matches(c);
+            if (started) calls.push_back(c);
+            return started && to.matches(c) ? Verdict::killAfter : Verdict::go;
+          },
+          out, why, skipped))
     return std::nullopt;
   return calls;
 }
@@ -203,13 +205,14 @@ bool KillTest::runAndKillAt(const std::string& script, const CallPoint& from, st
   bool started = false;
   std::size_t n = 0;
   FileCallTracer::Outcome out;
-  return traced(script,
-                [&](const FileCall& c) {
-                  started = started || from.matches(c);
-                  if (!started || n++ != index) return Verdict::go;
-                  return after ? Verdict::killAfter : Verdict::killBefore;
-                },
-                out, why, skipped);
+  return traced(
+      script,
+      [&](const FileCall& c) {
+        started = started || from.matches(c);
+        if (!started || n++ != index) return Verdict::go;
+        return after ? Verdict::killAfter : Verdict::killBefore;
+      },
+      out, why, skipped);
 }
 
 }  // namespace kh::test

@@ -54,9 +54,7 @@ class KillTest : public ::testing::Test {
 
   std::filesystem::path storage(const std::string& rel = {}) const { return tmp / "storage" / rel; }
   std::filesystem::path served(const std::string& rel = {}) const { return tmp / "served" / rel; }
-  std::filesystem::path contentRoot(const std::string& rel = {}) const {
-    return storage() / "norvik" / "zir04" / rel;
-  }
+  std::filesystem::path contentRoot(const std::string& rel = {}) const { return storage() / "norvik" / "zir04" / rel; }
   // The folder of the build's sample content is served, copied; then the server starts.
   void serveSampleContent();
   void startServer(std::vector<std::string> extraArgs = {});
@@ -80,8 +78,8 @@ class KillTest : public ::testing::Test {
                                                     const CallPoint& to, std::string& why, bool& skipped);
   // Runs the script under the tracer and kills it before or after the index-th call counted
   // from the first at `from` (0: that one).
-  bool runAndKillAt(const std::string& script, const CallPoint& from, std::size_t index, bool after,
-                    std::string& why, bool& skipped);
+  bool runAndKillAt(const std::string& script, const CallPoint& from, std::size_t index, bool after, std::string& why,
+                    bool& skipped);
 
   // Runs the script under the tracer with this verdict for each call; false (and why)
   // unless the app was killed. withWrites also shows every write to a file in storage.

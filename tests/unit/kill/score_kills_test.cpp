@@ -67,7 +67,8 @@ std::vector<std::string> storedScores(const fs::path& db, std::string& integrity
   if (st && sqlite3_step(st) == SQLITE_ROW) integrity = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
   sqlite3_prepare_v2(h, "SELECT Score FROM TESTS WHERE TestID = 'o_f2_i1' ORDER BY rowid", -1, &st, nullptr);
-  while (st && sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  while (st && sqlite3_step(st) == SQLITE_ROW)
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
   sqlite3_finalize(st);
   sqlite3_close(h);
   return out;

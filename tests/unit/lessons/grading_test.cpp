@@ -34,8 +34,8 @@ int stackIndex(Platform& p, const Control* c) {
 }
 
 TEST(Grading, GradeByTimeAndItsStarPosition) {
-  const std::array<double, 8> meeting{99, 10, 10, 20, 20, 30, 30, 99};   // a2 = a3, a4 = a5, a6 = a7
-  const std::array<double, 8> gaps{0, 10, 15, 20, 25, 30, 40, 0};        // gaps 10..15, 20..25, 30..40
+  const std::array<double, 8> meeting{99, 10, 10, 20, 20, 30, 30, 99};    // a2 = a3, a4 = a5, a6 = a7
+  const std::array<double, 8> gaps{0, 10, 15, 20, 25, 30, 40, 0};         // gaps 10..15, 20..25, 30..40
   const std::array<double, 8> overlapping{0, 20, 10, 30, 15, 40, 35, 0};  // each band reaches into the next
   struct Row {
     const char* what;
@@ -43,11 +43,16 @@ TEST(Grading, GradeByTimeAndItsStarPosition) {
     double t;
     const char* grade;
   } rows[] = {
-      {"meeting: t = 0", &meeting, 0, "4"},          {"meeting: just below a2", &meeting, 9, "4"},
-      {"meeting: at a3", &meeting, 10, "3"},         {"meeting: at a5", &meeting, 20, "2"},
-      {"meeting: at a7", &meeting, 30, "1"},         {"meeting: far beyond", &meeting, 5000, "1"},
-      {"gap after the 4 band", &gaps, 12, "3"},      {"gap after the 3 band", &gaps, 22, "2"},
-      {"gap after the 2 band", &gaps, 35, "1"},      {"gaps: in the 3 band", &gaps, 15, "3"},
+      {"meeting: t = 0", &meeting, 0, "4"},
+      {"meeting: just below a2", &meeting, 9, "4"},
+      {"meeting: at a3", &meeting, 10, "3"},
+      {"meeting: at a5", &meeting, 20, "2"},
+      {"meeting: at a7", &meeting, 30, "1"},
+      {"meeting: far beyond", &meeting, 5000, "1"},
+      {"gap after the 4 band", &gaps, 12, "3"},
+      {"gap after the 3 band", &gaps, 22, "2"},
+      {"gap after the 2 band", &gaps, 35, "1"},
+      {"gaps: in the 3 band", &gaps, 15, "3"},
       {"overlap: 4 wins over 3", &overlapping, 15, "4"},
       {"overlap: 3 wins over 2", &overlapping, 25, "3"},
       {"overlap: 2 wins over 1", &overlapping, 37, "2"},
@@ -56,8 +61,8 @@ TEST(Grading, GradeByTimeAndItsStarPosition) {
   };
   for (const Row& r : rows) EXPECT_EQ(gradeFor(r.t, *r.bands), r.grade) << r.what;
 
-  const std::map<std::string, int> positions = {{"4", 5}, {"3", 4}, {"2", 3}, {"1", 2}, {"", 1}, {"0", 1}, {"5", 1},
-                                                {"4 ", 1}};
+  const std::map<std::string, int> positions = {{"4", 5}, {"3", 4}, {"2", 3}, {"1", 2},
+                                                {"", 1},  {"0", 1}, {"5", 1}, {"4 ", 1}};
   for (const auto& [score, position] : positions) EXPECT_EQ(starframe(score), position) << "'" << score << "'";
 }
 
@@ -88,7 +93,8 @@ TEST(Grading, ExerciseGradedRewardShownRowWrittenAndBadgeAfterTheReturn) {
   ASSERT_TRUE(player.reward()->loaded());
   const Control* loadert = player.loadert().get();
   EXPECT_GT(stackIndex(rig.platform(), loadert), stackIndex(rig.platform(), player.loader().get()));
-  EXPECT_GT(stackIndex(rig.platform(), loadert), stackIndex(rig.platform(), rig.platform().stage.root().child("panel_mc")));
+  EXPECT_GT(stackIndex(rig.platform(), loadert),
+            stackIndex(rig.platform(), rig.platform().stage.root().child("panel_mc")));
   EXPECT_GT(stackIndex(rig.platform(), loadert), stackIndex(rig.platform(), rig.platform().stage.root().child("back")));
   EXPECT_EQ(loadert->x, Player::kMovieX);
   EXPECT_EQ(loadert->y, Player::kMovieY);
@@ -107,7 +113,8 @@ TEST(Grading, ExerciseGradedRewardShownRowWrittenAndBadgeAfterTheReturn) {
 // grade shows even when it is lower.
 TEST(Grading, OneGradingPerOpeningAndNoneWithoutATestId) {
   LessonRig rig;
-  ASSERT_EQ(rig.run(std::string(kOpenExercise) + "movie evaluate 0 10 10 20 20 30 30 0\n"
+  ASSERT_EQ(rig.run(std::string(kOpenExercise) +
+                    "movie evaluate 0 10 10 20 20 30 30 0\n"
                     "movie evaluate 0 10 10 20 20 30 30 0\nwait 3000\nmovie evaluate 0 1 1 2 2 3 3 0\n"),
             0)
       << rig.out.str();
@@ -123,7 +130,8 @@ TEST(Grading, OneGradingPerOpeningAndNoneWithoutATestId) {
   EXPECT_EQ(rig.logCount("evaluate ignored: the open movie has no test id"), 1u);
   EXPECT_EQ(rowsOf(rig, ""), 0u) << "no row without a test id";
 
-  ASSERT_EQ(rig.run("key back\n" + std::string(kOpenExercise) + "wait 25000\nmovie evaluate 0 10 10 20 20 30 30 0\n"
+  ASSERT_EQ(rig.run("key back\n" + std::string(kOpenExercise) +
+                    "wait 25000\nmovie evaluate 0 10 10 20 20 30 30 0\n"
                     "wait 5000\nexpect screen p5_2\nexpect frame o_f2_s1 3\n"),
             0)
       << rig.out.str();
@@ -147,7 +155,8 @@ TEST(Grading, MissingOrBrokenRewardStillStoresTheGradeAndReturns) {
       {"reward files that hold no movie", false, true, false, false, "LOG ERROR: movie"},
       {"reward files larger than a movie may be", false, false, true, false,
        "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
-      {"rewards on removable storage only", false, false, false, true, "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
+      {"rewards on removable storage only", false, false, false, true,
+       "LOG ERROR: reward movie norvik/zir04/tashvigh/t"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,7 +206,8 @@ TEST(Grading, FailedWriteStillShowsTheRewardAndReturns) {
   {
     sql::Database db;
     ASSERT_TRUE(db.open(rig.storage / "db/mirel.idf", sql::Database::Mode::ReadWrite));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER refuse BEFORE INSERT ON TESTS BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
+    ASSERT_TRUE(db.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON TESTS BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"));
   }
   ASSERT_EQ(rig.run(std::string(kOpenExercise) + "movie evaluate 0 10 10 20 20 30 30 0\n"), 0) << rig.out.str();
   EXPECT_EQ(rig.logCount("An error occured while executing the statement. SQLite: database or disk is full"), 1u);

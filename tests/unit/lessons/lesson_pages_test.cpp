@@ -113,8 +113,8 @@ TEST(LessonPages, EveryPageHoldsItsControlsApartAndOnTheStage) {
 
 TEST(LessonPages, PersianTitlesAndItemNames) {
   const std::map<std::string, std::string> titles = {
-      {"p5_2", "علوم - درس ۲"},         {"p6_5_3", "ریاضی - درس ۵ - صفحه ۳"}, {"p6_7", "ریاضی - درس ۷"},
-      {"p1_16", "قرآن - وضو"},          {"p2_10", "فارسی - درس ۱۰"},          {"p8_10", "داستان انگلیسی - درس ۱۰"},
+      {"p5_2", "علوم - درس ۲"}, {"p6_5_3", "ریاضی - درس ۵ - صفحه ۳"}, {"p6_7", "ریاضی - درس ۷"},
+      {"p1_16", "قرآن - وضو"},  {"p2_10", "فارسی - درس ۱۰"},          {"p8_10", "داستان انگلیسی - درس ۱۰"},
   };
   for (const auto& [label, title] : titles) {
     const PositionSpec* page = pageOf(label);
@@ -122,9 +122,8 @@ TEST(LessonPages, PersianTitlesAndItemNames) {
     EXPECT_EQ(controlsOf(*page).at("lesson_title")->text, title) << label;
   }
   const std::map<std::pair<std::string, std::string>, std::string> names = {
-      {{"p5_2", "o_f2_a1"}, "پویانمایی ۱"}, {{"p5_2", "o_f2_i2"}, "تمرین ۲"},
-      {{"p5_2", "o_f2_az1"}, "آزمایش ۱"},   {{"p6_1_2", "r_f1_i13"}, "تمرین ۱۳"},
-      {{"p1_17", "namaz_z_a1"}, "نماز ۳"},  {{"p1_16", "vozu_a1"}, "وضو"},
+      {{"p5_2", "o_f2_a1"}, "پویانمایی ۱"}, {{"p5_2", "o_f2_i2"}, "تمرین ۲"},    {{"p5_2", "o_f2_az1"}, "آزمایش ۱"},
+      {{"p6_1_2", "r_f1_i13"}, "تمرین ۱۳"}, {{"p1_17", "namaz_z_a1"}, "نماز ۳"}, {{"p1_16", "vozu_a1"}, "وضو"},
       {{"p6_6", "bnext5"}, "صفحه ۲"},       {{"p6_5_2", "bback4"}, "صفحه ۱"},
   };
   for (const auto& [where, name] : names) {
@@ -170,20 +169,25 @@ TEST(LessonPages, KindsLookDifferentAndArrowsPointTheReadingWay) {
     for (int y = 0; y < art.h; ++y)
       for (int x = 0; x < art.w; ++x) {
         const std::uint32_t px = art.at(x, y);
-        gold[x * 4 / art.w] += (px >> 24) == 0xff && ((px >> 16) & 0xff) > 200 && ((px >> 8) & 0xff) > 150 && (px & 0xff) < 90;
+        gold[x * 4 / art.w] +=
+            (px >> 24) == 0xff && ((px >> 16) & 0xff) > 200 && ((px >> 8) & 0xff) > 150 && (px & 0xff) < 90;
       }
     for (int star = 0; star < 4; ++star)  // star 0 is the rightmost
-      EXPECT_EQ(gold[3 - star] > 20, star < frame - 1) << "frame " << frame << ", star " << star + 1 << " from the right";
+      EXPECT_EQ(gold[3 - star] > 20, star < frame - 1)
+          << "frame " << frame << ", star " << star + 1 << " from the right";
   }
 
   for (const PageButton& b : pageButtons()) {
     const Control* c = controlsOf(*pageOf(b.pageLabel())).at(b.control);
-    EXPECT_EQ(c->x + c->width / 2 < doc.width / 2, b.forward()) << b.control << ": forward on the left, back on the right";
+    EXPECT_EQ(c->x + c->width / 2 < doc.width / 2, b.forward())
+        << b.control << ": forward on the left, back on the right";
     // The arrow is the white in the middle band of the pill, clear of its white rim: its
     // point is a short column of white, its tail the shaft's full height.
     test::Picture art = test::artPicture(doc, kAssets, c->art);
     const int top = art.h * 3 / 10, bottom = art.h * 7 / 10;
-    auto white = [&art](int x, int y) { return test::near(art.at(x, y), 0xffffffff, 16) && (art.at(x, y) >> 24) == 0xff; };
+    auto white = [&art](int x, int y) {
+      return test::near(art.at(x, y), 0xffffffff, 16) && (art.at(x, y) >> 24) == 0xff;
+    };
     int left = art.w, right = -1;
     for (int y = top; y < bottom; ++y)
       for (int x = 16; x < art.w - 16; ++x)

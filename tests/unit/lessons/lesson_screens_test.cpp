@@ -96,7 +96,8 @@ TEST(LessonScreens, APoemOpensOnlyWhenItsMovieIsOnTheDevice) {
   const Item* poem = findItem("sh_olum2");
   ASSERT_TRUE(poem);
   std::filesystem::create_directories((rig.storage / poem->moviePath).parent_path());
-  std::filesystem::copy_file(rig.storage / "norvik/zir04/olum/f2/o_f2_a1.kmv", rig.storage / (poem->moviePath + ".kmv"));
+  std::filesystem::copy_file(rig.storage / "norvik/zir04/olum/f2/o_f2_a1.kmv",
+                             rig.storage / (poem->moviePath + ".kmv"));
   ASSERT_EQ(rig.run("tap sh_olum2\nexpect screen loader\nexpect field testid \"\"\nexpect field seekbarflag false\n"
                     "expect y panel_mc 650.8\nexpect field backmenu PLANET5\nkey back\nexpect screen PLANET5\n"),
             0)

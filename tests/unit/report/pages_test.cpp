@@ -9,8 +9,15 @@ namespace {
 TEST_F(ReportTest, EachRowShowsItsAverageAsOneMark) {
   makeApp();
   // Dikte lessons 1..5 average 4, 3, 2, 1 and 0.
-  grade({{"d_f1_i1", "4"}, {"d_f1_i2", "4"}, {"d_f2_i1", "4"}, {"d_f2_i2", "2"}, {"d_f3_i1", "2"},
-         {"d_f3_i2", "2"}, {"d_f4_i1", "1"}, {"d_f4_i2", "1"}, {"d_f5_i1", "1"}});
+  grade({{"d_f1_i1", "4"},
+         {"d_f1_i2", "4"},
+         {"d_f2_i1", "4"},
+         {"d_f2_i2", "2"},
+         {"d_f3_i1", "2"},
+         {"d_f3_i2", "2"},
+         {"d_f4_i1", "1"},
+         {"d_f4_i2", "1"},
+         {"d_f5_i1", "1"}});
   openCard();
   tap("k_dikte_bt");
   ASSERT_EQ(platform->timeline.currentLabel(), "k_dikte");
@@ -37,7 +44,8 @@ TEST_F(ReportTest, TheListDragsUpByThePagesRangeAndNoFurther) {
   struct Page {
     const char* label;
     double range;
-  } pages[] = {{"k_qoran", 300}, {"k_olum", 300}, {"k_farsi", 300}, {"k_dikte", 1300}, {"k_ejtemai", 600}, {"k_riazi", 0}};
+  } pages[] = {{"k_qoran", 300},  {"k_olum", 300},    {"k_farsi", 300},
+               {"k_dikte", 1300}, {"k_ejtemai", 600}, {"k_riazi", 0}};
   Stage& stage = platform->stage;
   for (const Page& p : pages) {
     SCOPED_TRACE(p.label);

@@ -29,8 +29,9 @@ TEST_P(PostgresReceiver, APasswordIsNeverPrintedOrLogged) {
   CommandResult refused = runServerCommand({"--list-reports", badAddress});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("password authentication failed"), std::string::npos) << refused.err;
-  CommandResult notStarted = runServerCommand({"--root", tmp.path().string(), "--cert", std::string(KAHKESHAN_CERT_DIR) + "/server.pem",
-                                               "--key", std::string(KAHKESHAN_CERT_DIR) + "/server.key", "--reports", badAddress});
+  CommandResult notStarted =
+      runServerCommand({"--root", tmp.path().string(), "--cert", std::string(KAHKESHAN_CERT_DIR) + "/server.pem",
+                        "--key", std::string(KAHKESHAN_CERT_DIR) + "/server.key", "--reports", badAddress});
   EXPECT_EQ(notStarted.status, 1);
   server.reset();  // its log is complete
   const std::string log = readWhole(serverLog());

@@ -30,8 +30,8 @@ TEST_P(ReceiverTest, StoresAWellFormedUploadAndNoBadForm) {
       {"no id1", "kar1=" + marksList() + "&grade1=zir04", 400},
       {"no kar1", "id1=1&grade1=zir04", 400},
       {"no grade1", "id1=1&kar1=" + marksList(), 400},
-      {"a field given in the query only", "kar1=" + marksList() + "&grade1=zir04", 400, "application/x-www-form-urlencoded",
-       "/sendkarnameh.php?id1=1"},
+      {"a field given in the query only", "kar1=" + marksList() + "&grade1=zir04", 400,
+       "application/x-www-form-urlencoded", "/sendkarnameh.php?id1=1"},
       {"85 marks", formBody("1", marks85), 400},
       {"87 marks", formBody("1", marks87), 400},
       {"a 5", formBody("1", withFive), 400},
@@ -57,8 +57,8 @@ TEST_P(ReceiverTest, StoresAWellFormedUploadAndNoBadForm) {
   }
   const auto lines = listed();
   ASSERT_EQ(lines.size(), 1u) << "only the well-formed upload is stored";
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\t7712\tzir04\t" +
-                                                    marksList('3'))))
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\t7712\tzir04\t" + marksList('3'))))
       << lines[0];
 }
 
@@ -97,8 +97,8 @@ TEST_P(ReceiverTest, FiftyUploadsAtOnceAreAllStored) {
 TEST_P(ReceiverTest, ListsAsCsvWithOneColumnPerAverage) {
   serve();
   std::string kar1 = marksList('1');
-  kar1[0] = '4';                     // k_ej_f1
-  kar1[kar1.size() - 1] = '2';       // k_r_f7
+  kar1[0] = '4';                // k_ej_f1
+  kar1[kar1.size() - 1] = '2';  // k_r_f7
   ASSERT_EQ(post(formBody("=1+2", kar1)), 200);
   ASSERT_EQ(post(formBody("علی, \"م\"", marksList())), 200);
   CommandResult r = runServerCommand({"--list-reports", source(), "--csv"});

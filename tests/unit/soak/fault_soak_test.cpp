@@ -135,9 +135,10 @@ TEST(FaultSoak, EveryLessonArrivesWholeThroughFaults) {
   const std::uint64_t seed = envNumber("KAHKESHAN_SOAK_SEED", std::random_device{}());
   const std::uint64_t percent = envNumber("KAHKESHAN_SOAK_PERCENT", 40);
   const std::vector<const Lesson*> chosen = soakLessons();
-  std::printf("soak: %zu packages, faults on %llu%% of their requests from seed %llu (KAHKESHAN_SOAK_SEED=%llu repeats them)\n",
-              chosen.size(), static_cast<unsigned long long>(percent), static_cast<unsigned long long>(seed),
-              static_cast<unsigned long long>(seed));
+  std::printf(
+      "soak: %zu packages, faults on %llu%% of their requests from seed %llu (KAHKESHAN_SOAK_SEED=%llu repeats them)\n",
+      chosen.size(), static_cast<unsigned long long>(percent), static_cast<unsigned long long>(seed),
+      static_cast<unsigned long long>(seed));
   const auto bound = std::chrono::seconds(60 + 8 * static_cast<long>(chosen.size()));
   const auto start = Clock::now();
 
@@ -162,7 +163,8 @@ TEST(FaultSoak, EveryLessonArrivesWholeThroughFaults) {
     ScenarioOptions o;
     o.paths.appDir = KAHKESHAN_APPDIR;
     o.paths.storage = storage;
-    for (const char* s : {"content_server", "panel_server", "report_server"}) o.settings.emplace_back(s, server.baseUrl());
+    for (const char* s : {"content_server", "panel_server", "report_server"})
+      o.settings.emplace_back(s, server.baseUrl());
     o.settings.emplace_back("ca_file", server.caFile());
     o.out = &sink;
     o.settleLimitMs = 90000;
@@ -203,14 +205,17 @@ TEST(FaultSoak, EveryLessonArrivesWholeThroughFaults) {
 
     const OpenFiles after = openFiles();
     const long rss = statusKiB("VmRSS");
-    const int failures = static_cast<int>(std::count_if(runner.platform()->log.lines().begin(), runner.platform()->log.lines().end(),
-                                                        [](const std::string& l) { return l.rfind("An error occured: ", 0) == 0; }));
+    const int failures =
+        static_cast<int>(std::count_if(runner.platform()->log.lines().begin(), runner.platform()->log.lines().end(),
+                                       [](const std::string& l) { return l.rfind("An error occured: ", 0) == 0; }));
     std::printf("soak: %zu packages Present after %d taps (%d failed downloads) in %d rounds, %.1f s\n", chosen.size(),
                 pupil.taps, failures, rounds, std::chrono::duration<double>(Clock::now() - start).count());
     std::printf("soak: faults met: %s\n", faultsMet(tmp / "server.log").c_str());
-    std::printf("soak: resident %.1f MiB at rest before, %.1f MiB after (peak %.1f MiB); open files %d and %d sockets before, %d and %d after\n",
-                static_cast<double>(rssAtRest) / 1024, static_cast<double>(rss) / 1024,
-                static_cast<double>(statusKiB("VmHWM")) / 1024, atRest.others, atRest.sockets, after.others, after.sockets);
+    std::printf(
+        "soak: resident %.1f MiB at rest before, %.1f MiB after (peak %.1f MiB); open files %d and %d sockets before, "
+        "%d and %d after\n",
+        static_cast<double>(rssAtRest) / 1024, static_cast<double>(rss) / 1024,
+        static_cast<double>(statusKiB("VmHWM")) / 1024, atRest.others, atRest.sockets, after.others, after.sockets);
     EXPECT_EQ(after.others, atRest.others) << "files, folders or pipes left open by the downloads and installs";
     EXPECT_LE(after.sockets, atRest.sockets + 8) << "more sockets than libcurl's idle connections";
   }

@@ -34,8 +34,7 @@ const std::vector<NameCase> kNames = {
 };
 
 TEST(BannerName, OnlyPlainFileNamesPass) {
-  for (const auto& c : kNames)
-    EXPECT_EQ(safeBannerName(c.stored), c.expected) << "stored: " << c.stored;
+  for (const auto& c : kNames) EXPECT_EQ(safeBannerName(c.stored), c.expected) << "stored: " << c.stored;
   EXPECT_EQ(safeBannerName(std::nullopt), "default.jpg");
   EXPECT_EQ(safeBannerName(std::string(255, 'a')), std::string(255, 'a'));
 }

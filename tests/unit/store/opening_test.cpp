@@ -57,8 +57,7 @@ TEST_F(StoreTest, MissingShippedFileIsLoggedAndLeavesNoWorkingCopy) {
   EXPECT_EQ(store.banner(), "default.jpg");
   // No empty file without tables is left behind to be taken for a working copy later.
   EXPECT_FALSE(std::filesystem::exists(working()));
-  EXPECT_TRUE(!std::filesystem::exists(working().parent_path()) ||
-              std::filesystem::is_empty(working().parent_path()))
+  EXPECT_TRUE(!std::filesystem::exists(working().parent_path()) || std::filesystem::is_empty(working().parent_path()))
       << "no part file is left behind";
 
   // Once the shipped file is there, the next open copies it.
@@ -82,7 +81,7 @@ TEST_F(StoreTest, CorruptWorkingCopyLogsAndKeepsTheStateAndTheFile) {
   const std::string garbage(8192, '\x5a');
   writeBytes(working(), garbage);
 
-  store_->fetchBanner();   // open steps: journal set-up, score read, user read, then the banner read
+  store_->fetchBanner();  // open steps: journal set-up, score read, user read, then the banner read
   EXPECT_FALSE(store_->WriteScore("d_f1_i1", "1")) << "a row that was not written is not reported stored";
   store_->readScore();
 

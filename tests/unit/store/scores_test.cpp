@@ -36,8 +36,7 @@ TEST_F(StoreTest, LatestRowByRowIdWinsForEveryTestId) {
       {"r_f3_i2", "4"}, {"r_f3_i2", "3"}, {"d_f1_i1", "3"}, {"q_f1_i1", "1"},
   };
   for (const auto& [id, score] : attempts)
-    exec("INSERT INTO TESTS (TestID, ID, Score, Date) VALUES (?1, 'null', ?2, 'x')",
-         {id, score});
+    exec("INSERT INTO TESTS (TestID, ID, Score, Date) VALUES (?1, 'null', ?2, 'x')", {id, score});
   store_->initdb();
   const std::map<std::string, std::string> expected = {
       {"d_f1_i1v", "3"}, {"r_f3_i2v", "3"}, {"zz_i9v", "3"}, {"q_f1_i1v", "1"}};
@@ -69,7 +68,7 @@ TEST_F(StoreTest, ReReadOverwritesSlotsAndNeverClearsThem) {
 
   exec("DELETE FROM TESTS WHERE TestID = 'o_f2_i2'");
   exec("INSERT INTO TESTS (TestID, ID, Score, Date) VALUES ('o_f2_i1', 'null', '1', 'x')");
-  store_->initdb();   // as on every entry to the main menu
+  store_->initdb();  // as on every entry to the main menu
   EXPECT_EQ(slotOr("o_f2_i1v"), "1");
   EXPECT_EQ(slotOr("o_f2_i2v"), "4") << "a slot is never cleared";
 
@@ -129,8 +128,7 @@ TEST_F(StoreTest, UserIdStoredAsANumberIsReadAsText) {
 // Values travel as parameters: whatever a test id or score holds is stored verbatim.
 TEST_F(StoreTest, SqlLookingValuesAreStoredVerbatim) {
   store_->initdb();
-  const std::vector<std::string> ids = {
-      "x'); DROP TABLE TESTS;--", "a\" OR 1=1 --", "?1", "o_f2_i1' , '4", "نام"};
+  const std::vector<std::string> ids = {"x'); DROP TABLE TESTS;--", "a\" OR 1=1 --", "?1", "o_f2_i1' , '4", "نام"};
   for (const auto& id : ids) store_->WriteScore(id, "1' OR '1'='1");
   store_->readScore();
 

@@ -15,8 +15,8 @@ extern char** environ;
 namespace kh::test {
 
 namespace {
-sql::Statement prepared(sql::Database& conn, const std::filesystem::path& db,
-                        const std::string& sqlText, const std::vector<std::string>& params) {
+sql::Statement prepared(sql::Database& conn, const std::filesystem::path& db, const std::string& sqlText,
+                        const std::vector<std::string>& params) {
   if (!conn.open(db, sql::Database::Mode::ReadWrite)) {
     ADD_FAILURE() << "cannot open " << db << ": " << conn.lastError();
     return {};
@@ -28,8 +28,7 @@ sql::Statement prepared(sql::Database& conn, const std::filesystem::path& db,
 }
 }  // namespace
 
-Rows queryFile(const std::filesystem::path& db, const std::string& sqlText,
-               const std::vector<std::string>& params) {
+Rows queryFile(const std::filesystem::path& db, const std::string& sqlText, const std::vector<std::string>& params) {
   sql::Database conn;
   sql::Statement stmt = prepared(conn, db, sqlText, params);
   Rows rows;
@@ -47,12 +46,10 @@ Rows queryFile(const std::filesystem::path& db, const std::string& sqlText,
   return rows;
 }
 
-void execFile(const std::filesystem::path& db, const std::string& sqlText,
-              const std::vector<std::string>& params) {
+void execFile(const std::filesystem::path& db, const std::string& sqlText, const std::vector<std::string>& params) {
   sql::Database conn;
   sql::Statement stmt = prepared(conn, db, sqlText, params);
-  if (stmt.valid() && stmt.step() == sql::Statement::Step::Error)
-    ADD_FAILURE() << sqlText << ": " << conn.lastError();
+  if (stmt.valid() && stmt.step() == sql::Statement::Step::Error) ADD_FAILURE() << sqlText << ": " << conn.lastError();
 }
 
 std::string readBytes(const std::filesystem::path& file) {

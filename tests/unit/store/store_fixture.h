@@ -20,8 +20,7 @@ using Rows = std::vector<std::vector<std::optional<std::string>>>;
 // Runs one statement on a file through its own connection; values bound as parameters.
 Rows queryFile(const std::filesystem::path& db, const std::string& sqlText,
                const std::vector<std::string>& params = {});
-void execFile(const std::filesystem::path& db, const std::string& sqlText,
-              const std::vector<std::string>& params = {});
+void execFile(const std::filesystem::path& db, const std::string& sqlText, const std::vector<std::string>& params = {});
 
 std::string readBytes(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const std::string& bytes);

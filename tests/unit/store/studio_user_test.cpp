@@ -10,8 +10,7 @@ TEST_F(StoreTest, StudioUserCommandReplacesTheUsersRow) {
   placeWorkingCopy();
   const std::string db = working().string();
   ASSERT_EQ(runStudio({"user", "--db", db, "--id", "4021", "--banner", "spring.jpg"}), 0);
-  ASSERT_EQ(runStudio({"user", "--db", db, "--id", "x'); DROP TABLE USERS;--",
-                       "--banner", "../up.jpg"}), 0);
+  ASSERT_EQ(runStudio({"user", "--db", db, "--id", "x'); DROP TABLE USERS;--", "--banner", "../up.jpg"}), 0);
 
   Rows rows = query("SELECT id, banner FROM USERS");
   ASSERT_EQ(rows.size(), 1u);

@@ -40,9 +40,8 @@ TEST(StudioPackage, FoldersComeBeforeTheirFilesSortedAndRelative) {
   kh::test::writeWhole(src / "f2/sub/z", "deep");
   kh::test::writeWhole(src / "a.txt", "top");
   ASSERT_EQ(studio("package --from '" + src.string() + "' --out '" + (dir / "out/p.zip").string() + "'"), 0);
-  EXPECT_EQ(entryNames(dir / "out/p.zip"),
-            (std::vector<std::string>{"a.txt", "empty/", "f2/", "f2/o_f2_a1.kmv", "f2/o_f2_i1.kmv",
-                                      "f2/sub/", "f2/sub/z"}));
+  EXPECT_EQ(entryNames(dir / "out/p.zip"), (std::vector<std::string>{"a.txt", "empty/", "f2/", "f2/o_f2_a1.kmv",
+                                                                     "f2/o_f2_i1.kmv", "f2/sub/", "f2/sub/z"}));
   EXPECT_FALSE(fs::exists(dir / "out/p.zip.part"));
 
   // Installed back, the tree is the source tree.

@@ -29,7 +29,8 @@ TEST(ZipFuzzInputs, TheInstallHoldsOnEveryKeptInputUnderEveryOption) {
     // The input read as entries, made into an archive, under every option too.
     const std::string built = fuzz::archiveFromRecords(in.bytes, scratch.path() / "built.zip");
     for (unsigned variant = 0; !built.empty() && variant < 16; ++variant)
-      EXPECT_EQ(fuzz::checkInstall(built, scratch.path(), variant), "") << in.file << " as entries, options " << variant;
+      EXPECT_EQ(fuzz::checkInstall(built, scratch.path(), variant), "")
+          << in.file << " as entries, options " << variant;
   }
 }
 

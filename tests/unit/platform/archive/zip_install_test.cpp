@@ -26,8 +26,8 @@ using kh::InstallResult;
 using kh::ZipFault;
 using kh::ZipInstallJob;
 using kh::test::TempDir;
-using kh::test::ZipEntryInput;
 using kh::test::treeOf;
+using kh::test::ZipEntryInput;
 
 namespace {
 
@@ -40,10 +40,14 @@ std::string pattern(std::size_t n, int seed = 0) {
 // The trace lines a caller writes from the events.
 std::string traceLine(const InstallEvent& e) {
   switch (e.kind) {
-    case InstallEvent::Kind::directory: return "DIR  --->" + e.name;
-    case InstallEvent::Kind::file: return "FILE --->" + e.name + " (" + std::to_string(e.ratePercent) + "%)";
-    case InstallEvent::Kind::skipped: return "SKIP --->" + e.name + " (" + e.reason + ")";
-    case InstallEvent::Kind::placed: return "PLACED " + e.name;
+    case InstallEvent::Kind::directory:
+      return "DIR  --->" + e.name;
+    case InstallEvent::Kind::file:
+      return "FILE --->" + e.name + " (" + std::to_string(e.ratePercent) + "%)";
+    case InstallEvent::Kind::skipped:
+      return "SKIP --->" + e.name + " (" + e.reason + ")";
+    case InstallEvent::Kind::placed:
+      return "PLACED " + e.name;
   }
   return {};
 }
@@ -68,17 +72,17 @@ struct ArchiveCase {
   std::string name;
   // Builds root/pkg.zip (or not); root is the temporary folder holding zip and target.
   std::function<void(const fs::path& zip, const fs::path& root)> build;
-  ZipFault fault;                  // none: the install succeeds
-  std::uint64_t skipped = 0;       // on success
-  std::uint64_t written = 0;       // on success, when set: folders and files written
+  ZipFault fault;                   // none: the install succeeds
+  std::uint64_t skipped = 0;        // on success
+  std::uint64_t written = 0;        // on success, when set: folders and files written
   std::set<std::string> installed;  // on success: the tree below the target
   std::function<void(InstallOptions&)> tune = nullptr;
 };
 
 void PrintTo(const ArchiveCase& c, std::ostream* os) { *os << c.name; }
 
-ArchiveCase refused(std::string name, std::function<void(const fs::path&, const fs::path&)> build,
-                    ZipFault fault, std::function<void(InstallOptions&)> tune = nullptr) {
+ArchiveCase refused(std::string name, std::function<void(const fs::path&, const fs::path&)> build, ZipFault fault,
+                    std::function<void(InstallOptions&)> tune = nullptr) {
   ArchiveCase c;
   c.name = std::move(name);
   c.build = std::move(build);
@@ -119,41 +123,48 @@ void lyingArchive(const fs::path& zip, std::uint32_t declared) {
 std::vector<ArchiveCase> archiveCases() {
   std::vector<ArchiveCase> cases;
   // 20 MiB of zeros deflate to about 20 KB.
-  cases.push_back(refused("bomb_alone",
-                   [](const fs::path& z, const fs::path&) { zipOf(z, {{"f1/bomb.kmv", std::string(20u << 20, '\0')}}); },
-                   ZipFault::ratioTooHigh));
-  cases.push_back(refused("bomb_among_honest_files",
-                   [](const fs::path& z, const fs::path&) {
-                     zipOf(z, {{"f1/", ""},
-                               {"f1/pic.png", kh::test::randomBytes(300000, 4)},
-                               {"f1/bomb.kmv", std::string(20u << 20, '\0')}});
-                   },
-                   ZipFault::ratioTooHigh));
-  cases.push_back(refused("declares_less_than_it_holds", [](const fs::path& z, const fs::path&) { lyingArchive(z, 1000); },
-                   ZipFault::longerThanDeclared));
-  cases.push_back(refused("declares_more_than_it_holds", [](const fs::path& z, const fs::path&) { lyingArchive(z, 400000); },
-                   ZipFault::shorterThanDeclared));
-  cases.push_back(refused("hundred_thousand_entries",
-                   [](const fs::path& z, const fs::path&) {
-                     std::vector<ZipEntryInput> entries;
-                     entries.reserve(100000);
-                     for (int i = 0; i < 100000; ++i) entries.push_back({"f1/" + std::to_string(i), "x", true});
-                     zipOf(z, entries);
-                   },
-                   ZipFault::tooManyEntries));
-  cases.push_back(refused("more_than_the_total_cap",
-                    [](const fs::path& z, const fs::path&) {
-                      zipOf(z, {{"f1/a.kmv", kh::test::randomBytes(600000, 5)},
-                                {"f1/b.kmv", kh::test::randomBytes(600000, 6)}});
-                    },
-                    ZipFault::tooLarge, [](InstallOptions& o) { o.limits.maxTotalBytes = 1u << 20; }));
+  cases.push_back(refused(
+      "bomb_alone",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"f1/bomb.kmv", std::string(20u << 20, '\0')}});
+      },
+      ZipFault::ratioTooHigh));
+  cases.push_back(refused(
+      "bomb_among_honest_files",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"f1/", ""},
+                  {"f1/pic.png", kh::test::randomBytes(300000, 4)},
+                  {"f1/bomb.kmv", std::string(20u << 20, '\0')}});
+      },
+      ZipFault::ratioTooHigh));
+  cases.push_back(refused(
+      "declares_less_than_it_holds", [](const fs::path& z, const fs::path&) { lyingArchive(z, 1000); },
+      ZipFault::longerThanDeclared));
+  cases.push_back(refused(
+      "declares_more_than_it_holds", [](const fs::path& z, const fs::path&) { lyingArchive(z, 400000); },
+      ZipFault::shorterThanDeclared));
+  cases.push_back(refused(
+      "hundred_thousand_entries",
+      [](const fs::path& z, const fs::path&) {
+        std::vector<ZipEntryInput> entries;
+        entries.reserve(100000);
+        for (int i = 0; i < 100000; ++i) entries.push_back({"f1/" + std::to_string(i), "x", true});
+        zipOf(z, entries);
+      },
+      ZipFault::tooManyEntries));
+  cases.push_back(refused(
+      "more_than_the_total_cap",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"f1/a.kmv", kh::test::randomBytes(600000, 5)}, {"f1/b.kmv", kh::test::randomBytes(600000, 6)}});
+      },
+      ZipFault::tooLarge, [](InstallOptions& o) { o.limits.maxTotalBytes = 1u << 20; }));
 
   cases.push_back(hostile("dot_dot", {"../evil", "f1/../../evil2", "..", "f1/../x"}));
   cases.push_back(hostile("backslash", {"..\\evil", "sub\\..\\..\\evil3", "f1\\x.kmv"}));
   cases.push_back(hostile("drive_letter", {"C:/evil", "C:evil", "d:\\evil"}));
   // The start-up sweep acts on staging folders at any depth of the content tree.
-  cases.push_back(hostile("reserved_name", {".staging-pkg.zip-AAAAAA/x", "./", "f1/.staging-f1.zip-AAAAAA/aside/x",
-                                            "f1/sub/.staging-/y"}));
+  cases.push_back(hostile(
+      "reserved_name", {".staging-pkg.zip-AAAAAA/x", "./", "f1/.staging-f1.zip-AAAAAA/aside/x", "f1/sub/.staging-/y"}));
   std::string deep = "f1";
   for (int i = 0; i < 40; ++i) deep += "/d";
   cases.push_back(hostile("nested_too_deeply", {deep + "/x.kmv", "f1/" + std::string(300, 'n') + ".kmv"}));
@@ -167,9 +178,16 @@ std::vector<ArchiveCase> archiveCases() {
   // Names that come to the same place as an earlier entry: the first one stays.
   ArchiveCase same = hostile("colliding_names", {});
   same.build = [](const fs::path& z, const fs::path&) {
-    zipOf(z, {{"f1/", ""}, {"f1/ok.kmv", "fine"}, {"f1/./ok.kmv", "second"}, {"f1//ok.kmv", "third"},
-              {"./f1/ok.kmv", "fourth"}, {"F1/OK.KMV", "fifth"}, {"f1/ok.kmv/", ""}, {"f1/ok.kmv/x", "inside"},
-              {"f1/./", ""}, {"F1/", ""}});
+    zipOf(z, {{"f1/", ""},
+              {"f1/ok.kmv", "fine"},
+              {"f1/./ok.kmv", "second"},
+              {"f1//ok.kmv", "third"},
+              {"./f1/ok.kmv", "fourth"},
+              {"F1/OK.KMV", "fifth"},
+              {"f1/ok.kmv/", ""},
+              {"f1/ok.kmv/x", "inside"},
+              {"f1/./", ""},
+              {"F1/", ""}});
   };
   same.skipped = 6;
   same.written = 4;
@@ -210,38 +228,48 @@ std::vector<ArchiveCase> archiveCases() {
   unicode.skipped = 1;
   unicode.installed = {"f1/", "f1/caf\xc3\xa9.kmv", "f1/ok.kmv"};
   cases.push_back(unicode);
-  cases.push_back(refused("only_hostile_names",
-                   [](const fs::path& z, const fs::path&) { zipOf(z, {{"../a", "x"}, {"/b", "y"}}); },
-                   ZipFault::noEntries));
+  cases.push_back(refused(
+      "only_hostile_names",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"../a", "x"}, {"/b", "y"}});
+      },
+      ZipFault::noEntries));
 
-  cases.push_back(refused("truncated",
-                   [](const fs::path& z, const fs::path&) {
-                     zipOf(z, {{"f1/", ""}, {"f1/a.kmv", kh::test::randomBytes(80000, 7)}});
-                     const std::string bytes = kh::test::readWhole(z);
-                     kh::test::writeWhole(z, bytes.substr(0, bytes.size() * 2 / 3));
-                   },
-                   ZipFault::cannotOpen));
-  cases.push_back(refused("empty_archive",
-                   [](const fs::path& z, const fs::path&) {
-                     kh::test::writeWhole(z, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-                   },
-                   ZipFault::noEntries));
-  cases.push_back(refused("not_a_zip",
-                   [](const fs::path& z, const fs::path&) { kh::test::writeWhole(z, "<html>502 Bad Gateway</html>"); },
-                   ZipFault::cannotOpen));
-  cases.push_back(refused("missing_file", [](const fs::path&, const fs::path&) {}, ZipFault::cannotOpen));
-  cases.push_back(refused("crc_error",
-                   [](const fs::path& z, const fs::path&) {
-                     zipOf(z, {{"f1/", ""}, {"f1/a.kmv", pattern(40000)}, {"f1/b.kmv", pattern(40000, 3), true}});
-                     std::string bytes = kh::test::readWhole(z);
-                     const auto at = bytes.find("f1/b.kmv") + 8 + 500;  // inside the stored data
-                     bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
-                     kh::test::writeWhole(z, bytes);
-                   },
-                   ZipFault::readFailed));
-  cases.push_back(refused("start_up_package_without_its_top_folder",
-                     [](const fs::path& z, const fs::path&) { zipOf(z, {{"other/", ""}, {"other/a.kmv", "x"}}); },
-                     ZipFault::unexpectedLayout, [](InstallOptions& o) { o.requiredTopLevel = {"tizer"}; }));
+  cases.push_back(refused(
+      "truncated",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"f1/", ""}, {"f1/a.kmv", kh::test::randomBytes(80000, 7)}});
+        const std::string bytes = kh::test::readWhole(z);
+        kh::test::writeWhole(z, bytes.substr(0, bytes.size() * 2 / 3));
+      },
+      ZipFault::cannotOpen));
+  cases.push_back(refused(
+      "empty_archive",
+      [](const fs::path& z, const fs::path&) {
+        kh::test::writeWhole(z, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+      },
+      ZipFault::noEntries));
+  cases.push_back(refused(
+      "not_a_zip", [](const fs::path& z, const fs::path&) { kh::test::writeWhole(z, "<html>502 Bad Gateway</html>"); },
+      ZipFault::cannotOpen));
+  cases.push_back(refused(
+      "missing_file", [](const fs::path&, const fs::path&) {}, ZipFault::cannotOpen));
+  cases.push_back(refused(
+      "crc_error",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"f1/", ""}, {"f1/a.kmv", pattern(40000)}, {"f1/b.kmv", pattern(40000, 3), true}});
+        std::string bytes = kh::test::readWhole(z);
+        const auto at = bytes.find("f1/b.kmv") + 8 + 500;  // inside the stored data
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+        kh::test::writeWhole(z, bytes);
+      },
+      ZipFault::readFailed));
+  cases.push_back(refused(
+      "start_up_package_without_its_top_folder",
+      [](const fs::path& z, const fs::path&) {
+        zipOf(z, {{"other/", ""}, {"other/a.kmv", "x"}});
+      },
+      ZipFault::unexpectedLayout, [](InstallOptions& o) { o.requiredTopLevel = {"tizer"}; }));
   return cases;
 }
 
@@ -300,10 +328,10 @@ TEST(ZipInstall, UnpacksFoldersFilesAndMissingParentsAndReportsEachEntry) {
   TempDir dir("inst");
   const std::string movie = kh::test::randomBytes(150000, 1) + pattern(150000);
   ASSERT_TRUE(kh::test::writeZip(dir / "f2.zip", {{"f2/", ""},
-                                                   {"f2/o_f2_a1.kmv", movie},
-                                                   {"f2/deep/er/x.kmv", "no folder entries above"},
-                                                   {"../bad", "x"},
-                                                   {"f2/empty/", ""}}));
+                                                  {"f2/o_f2_a1.kmv", movie},
+                                                  {"f2/deep/er/x.kmv", "no folder entries above"},
+                                                  {"../bad", "x"},
+                                                  {"f2/empty/", ""}}));
   std::vector<std::string> trace;
   InstallOptions options;
   options.onEvent = [&](const InstallEvent& e) { trace.push_back(traceLine(e)); };
@@ -353,14 +381,14 @@ TEST(ZipInstall, ReplacesAnInstalledLessonAndLeavesTheRestAlone) {
   kh::test::writeWhole(target / "f3/o_f3_a1.kmv", "another lesson");
   kh::test::writeWhole(target / "sh_olum1.kmv", "old poem");
   ASSERT_TRUE(kh::test::writeZip(dir / "p.zip", {{"f2/", ""},
-                                                  {"f2/o_f2_a1.kmv", "new movie"},
-                                                  {"f2/o_f2_i1.kmv", "new exercise"},
-                                                  {"sh_olum1.kmv", "new poem"}}));
+                                                 {"f2/o_f2_a1.kmv", "new movie"},
+                                                 {"f2/o_f2_i1.kmv", "new exercise"},
+                                                 {"sh_olum1.kmv", "new poem"}}));
   ZipInstallJob job(dir / "p.zip", target);
   ASSERT_TRUE(job.run().ok) << job.result().error.reason;
   EXPECT_EQ(job.result().installed, (std::vector<std::string>{"f2", "sh_olum1.kmv"}));
-  EXPECT_EQ(treeOf(target), (std::set<std::string>{"f2/", "f2/o_f2_a1.kmv", "f2/o_f2_i1.kmv", "f3/",
-                                                    "f3/o_f3_a1.kmv", "sh_olum1.kmv"}));
+  EXPECT_EQ(treeOf(target), (std::set<std::string>{"f2/", "f2/o_f2_a1.kmv", "f2/o_f2_i1.kmv", "f3/", "f3/o_f3_a1.kmv",
+                                                   "sh_olum1.kmv"}));
   EXPECT_EQ(kh::test::readWhole(target / "f2/o_f2_a1.kmv"), "new movie");
   EXPECT_EQ(kh::test::readWhole(target / "sh_olum1.kmv"), "new poem");
   EXPECT_EQ(kh::test::readWhole(target / "f3/o_f3_a1.kmv"), "another lesson");
@@ -391,7 +419,8 @@ TEST(ZipInstall, RunsInSlicesOnAnyThreadWithTheSameResult) {
   TempDir dir("inst");
   std::vector<ZipEntryInput> entries = {{"f4/", ""}};
   for (int i = 0; i < 8; ++i)
-    entries.push_back({"f4/m" + std::to_string(i) + ".kmv", kh::test::randomBytes(130000, static_cast<std::uint32_t>(i))});
+    entries.push_back(
+        {"f4/m" + std::to_string(i) + ".kmv", kh::test::randomBytes(130000, static_cast<std::uint32_t>(i))});
   ASSERT_TRUE(kh::test::writeZip(dir / "f4.zip", entries));
 
   // Byte budget: about 64 KiB a step, so many steps, each bounded.
@@ -439,10 +468,9 @@ TEST(ZipInstall, CancelDuringTheMovesPutsTheOldItemsBack) {
   kh::test::writeWhole(target / "f2/old.kmv", "old f2");
   kh::test::writeWhole(target / "sh.kmv", "old sh");
   const std::set<std::string> before = treeOf(dir.path());
-  ASSERT_TRUE(kh::test::writeZip(dir / "p.zip", {{"a/new.kmv", "new a"},
-                                                  {"f2/new.kmv", "new f2"},
-                                                  {"new.kmv", "new top file"},
-                                                  {"sh.kmv", "new sh"}}));
+  ASSERT_TRUE(kh::test::writeZip(
+      dir / "p.zip",
+      {{"a/new.kmv", "new a"}, {"f2/new.kmv", "new f2"}, {"new.kmv", "new top file"}, {"sh.kmv", "new sh"}}));
   for (const std::string stopAt : {"a", "new.kmv", "sh.kmv"}) {
     SCOPED_TRACE("cancelled after placing " + stopAt);
     InstallOptions options;
@@ -476,8 +504,8 @@ TEST(ZipInstall, FullDiskFailsCleanlyAndKeepsTheOldLesson) {
   fs::create_directories(target / "f2");
   kh::test::writeWhole(target / "f2/o_f2_a1.kmv", "old movie");
   ASSERT_TRUE(kh::test::writeZip(dir / "f2.zip", {{"f2/", ""},
-                                                   {"f2/o_f2_i1.kmv", kh::test::randomBytes(100000, 2)},
-                                                   {"f2/o_f2_a1.kmv", kh::test::randomBytes(900000, 1)}}));
+                                                  {"f2/o_f2_i1.kmv", kh::test::randomBytes(100000, 2)},
+                                                  {"f2/o_f2_a1.kmv", kh::test::randomBytes(900000, 1)}}));
   const std::set<std::string> before = treeOf(dir.path());
   // Files beyond 256 KiB fail with EFBIG, as writes on a full disk fail with ENOSPC.
   auto child = kh::test::runInChild([&](int out) {
@@ -501,8 +529,8 @@ class KilledInstall : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(src / "f7");
     for (int i = 0; i < 12; ++i) {
-      const std::string bytes = i % 2 ? kh::test::randomBytes(200000, static_cast<std::uint32_t>(i))
-                                      : pattern(200000, i);
+      const std::string bytes =
+          i % 2 ? kh::test::randomBytes(200000, static_cast<std::uint32_t>(i)) : pattern(200000, i);
       kh::test::writeWhole(src / "f7" / ("m" + std::to_string(i) + ".kmv"), bytes);
     }
     kh::test::writeWhole(src / "sh_f7_a1.kmv", kh::test::randomBytes(50000, 99));
@@ -597,8 +625,8 @@ TEST(StagingSweep, PutsBackWhatWasMovedAsideAndRemovesEveryLeftover) {
   EXPECT_EQ(r.removed, 3);
   EXPECT_EQ(r.restored, 1);
   EXPECT_TRUE(r.errors.empty());
-  EXPECT_EQ(treeOf(root), (std::set<std::string>{"link", "olum/", "olum/f2/", "olum/f2/old.kmv", "olum/sher/",
-                                                  "tizer/", "tizer/new.kmv"}));
+  EXPECT_EQ(treeOf(root), (std::set<std::string>{"link", "olum/", "olum/f2/", "olum/f2/old.kmv", "olum/sher/", "tizer/",
+                                                 "tizer/new.kmv"}));
   EXPECT_TRUE(fs::exists(dir / "elsewhere/.staging-keep-111111"));
   EXPECT_EQ(kh::sweepStaging(dir / "missing").removed, 0);
 }

@@ -39,8 +39,13 @@ std::optional<ZipReader> openOk(const fs::path& path, const ZipLimits& limits = 
 std::string unpackAll(ZipReader& reader, std::uint64_t index) {
   std::string out;
   ZipError error;
-  EXPECT_TRUE(reader.unpack(index, [&](const char* d, std::size_t n) { out.append(d, n); return true; },
-                            error))
+  EXPECT_TRUE(reader.unpack(
+      index,
+      [&](const char* d, std::size_t n) {
+        out.append(d, n);
+        return true;
+      },
+      error))
       << index << ": " << error.reason;
   return out;
 }
@@ -50,11 +55,8 @@ std::string unpackAll(ZipReader& reader, std::uint64_t index) {
 TEST(ZipReaderList, EntriesComeInArchiveOrderWithKindsAndSizes) {
   TempDir dir("zip");
   const std::string big = pattern(200000);
-  ASSERT_TRUE(kh::test::writeZip(dir / "a.zip", {{"b.txt", "bee"},
-                                                  {"f2/", ""},
-                                                  {"f2/o_f2_a1.kmv", big},
-                                                  {"a.txt", "", true},
-                                                  {"f2/sub/", ""}}));
+  ASSERT_TRUE(kh::test::writeZip(
+      dir / "a.zip", {{"b.txt", "bee"}, {"f2/", ""}, {"f2/o_f2_a1.kmv", big}, {"a.txt", "", true}, {"f2/sub/", ""}}));
   auto reader = openOk(dir / "a.zip");
   ASSERT_TRUE(reader);
   const auto& es = reader->entries();
@@ -79,9 +81,11 @@ TEST(ZipReaderList, EntriesComeInArchiveOrderWithKindsAndSizes) {
 
   // Folders have no bytes, and an index the archive does not have is refused.
   ZipError error;
-  EXPECT_FALSE(reader->unpack(1, [](const char*, std::size_t) { return true; }, error));
+  EXPECT_FALSE(reader->unpack(
+      1, [](const char*, std::size_t) { return true; }, error));
   EXPECT_EQ(error.fault, ZipFault::notAFile);
-  EXPECT_FALSE(reader->unpack(99, [](const char*, std::size_t) { return true; }, error));
+  EXPECT_FALSE(reader->unpack(
+      99, [](const char*, std::size_t) { return true; }, error));
   EXPECT_EQ(error.fault, ZipFault::noSuchEntry);
 }
 
@@ -110,7 +114,8 @@ TEST(ZipReaderList, SymbolicLinkEntryIsRefused) {
   EXPECT_EQ(reader->entries()[1].refusal, ZipFault::symbolicLink);
   bool called = false;
   ZipError error;
-  EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t) { return called = true; }, error));
+  EXPECT_FALSE(reader->unpack(
+      1, [&](const char*, std::size_t) { return called = true; }, error));
   EXPECT_EQ(error.fault, ZipFault::symbolicLink);
   EXPECT_FALSE(called);
 }
@@ -168,8 +173,8 @@ TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
     const char* what;
     std::vector<ZipEntryInput> entries;
     ZipLimits limits;
-    ZipFault atOpen;     // none: opens
-    ZipFault onEntry0;   // the refusal of the first entry when it opens
+    ZipFault atOpen;    // none: opens
+    ZipFault onEntry0;  // the refusal of the first entry when it opens
   };
   ZipLimits small;
   small.maxTotalBytes = 1u << 20;
@@ -179,18 +184,30 @@ TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
   for (int i = 0; i < 8; ++i) eightMiB.push_back({"z" + std::to_string(i), zeros.substr(0, 1u << 20)});
   const std::vector<Case> cases = {
       {"a bomb alone", {{"f1/bomb.kmv", zeros}}, {}, ZipFault::ratioTooHigh, ZipFault::none},
-      {"a bomb among honest files", {{"f1/bomb.kmv", zeros}, {"f1/pic.png", kh::test::randomBytes(300000, 9)}},
-       {}, ZipFault::none, ZipFault::ratioTooHigh},
+      {"a bomb among honest files",
+       {{"f1/bomb.kmv", zeros}, {"f1/pic.png", kh::test::randomBytes(300000, 9)}},
+       {},
+       ZipFault::none,
+       ZipFault::ratioTooHigh},
       {"many small zero entries", eightMiB, {}, ZipFault::ratioTooHigh, ZipFault::none},
-      {"more than the declared total", {{"a", kh::test::randomBytes(700000, 1)}, {"b", kh::test::randomBytes(700000, 2)}},
-       small, ZipFault::tooLarge, ZipFault::none},
-      {"more entries than allowed", {{"a", "1"}, {"b", "2"}, {"c/", ""}, {"d", "4"}}, few,
-       ZipFault::tooManyEntries, ZipFault::none},
+      {"more than the declared total",
+       {{"a", kh::test::randomBytes(700000, 1)}, {"b", kh::test::randomBytes(700000, 2)}},
+       small,
+       ZipFault::tooLarge,
+       ZipFault::none},
+      {"more entries than allowed",
+       {{"a", "1"}, {"b", "2"}, {"c/", ""}, {"d", "4"}},
+       few,
+       ZipFault::tooManyEntries,
+       ZipFault::none},
       // Real content: pictures and compressed sounds, uncompressed sound, markup.
-      {"pictures, sounds and text", {{"f1/pic.png", kh::test::randomBytes(3u << 20, 3)},
-                                     {"f1/voice.wav", kh::test::toneBytes(4u << 20)},
-                                     {"f1/page.json", pattern(900000)}},
-       {}, ZipFault::none, ZipFault::none},
+      {"pictures, sounds and text",
+       {{"f1/pic.png", kh::test::randomBytes(3u << 20, 3)},
+        {"f1/voice.wav", kh::test::toneBytes(4u << 20)},
+        {"f1/page.json", pattern(900000)}},
+       {},
+       ZipFault::none,
+       ZipFault::none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,7 +225,13 @@ TEST(ZipReaderOpen, CapsAreCheckedAgainstTheDirectory) {
     EXPECT_EQ(reader->entries()[0].refusal, c.onEntry0) << reader->entries()[0].refusalReason;
     if (c.onEntry0 != ZipFault::none) {
       std::uint64_t seen = 0;
-      EXPECT_FALSE(reader->unpack(0, [&](const char*, std::size_t n) { seen += n; return true; }, error));
+      EXPECT_FALSE(reader->unpack(
+          0,
+          [&](const char*, std::size_t n) {
+            seen += n;
+            return true;
+          },
+          error));
       EXPECT_EQ(error.fault, c.onEntry0);
       EXPECT_EQ(seen, 0u) << "a refused entry yields nothing";
     }
@@ -247,10 +270,8 @@ TEST(ZipReaderUnpack, ADirectoryThatLiesAboutSizesNeverYieldsMoreThanItDeclares)
     ZipFault fault;
   };
   const std::vector<Case> cases = {
-      {false, 100000, ZipFault::longerThanDeclared},
-      {false, 1000, ZipFault::longerThanDeclared},
-      {false, 400000, ZipFault::shorterThanDeclared},
-      {true, 100000, ZipFault::longerThanDeclared},
+      {false, 100000, ZipFault::longerThanDeclared},  {false, 1000, ZipFault::longerThanDeclared},
+      {false, 400000, ZipFault::shorterThanDeclared}, {true, 100000, ZipFault::longerThanDeclared},
       {true, 400000, ZipFault::readFailed},  // libzip finds the stored data ends early
   };
   for (const auto& c : cases) {
@@ -265,7 +286,13 @@ TEST(ZipReaderUnpack, ADirectoryThatLiesAboutSizesNeverYieldsMoreThanItDeclares)
     EXPECT_EQ(reader->entries()[1].size, c.declared);
     std::uint64_t seen = 0;
     ZipError error;
-    EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t n) { seen += n; return true; }, error, 4096));
+    EXPECT_FALSE(reader->unpack(
+        1,
+        [&](const char*, std::size_t n) {
+          seen += n;
+          return true;
+        },
+        error, 4096));
     EXPECT_EQ(error.fault, c.fault) << error.reason;
     EXPECT_LE(seen, c.declared);
   }
@@ -281,18 +308,27 @@ TEST(ZipReaderUnpack, StreamsInChunksAndStopsWhenTheSinkRefuses) {
   std::string got;
   ZipError error;
   std::size_t calls = 0;
-  ASSERT_TRUE(reader->unpack(0, [&](const char* d, std::size_t n) {
-    EXPECT_LE(n, 64u);
-    ++calls;
-    got.append(d, n);
-    return true;
-  }, error, 64)) << error.reason;
+  ASSERT_TRUE(reader->unpack(
+      0,
+      [&](const char* d, std::size_t n) {
+        EXPECT_LE(n, 64u);
+        ++calls;
+        got.append(d, n);
+        return true;
+      },
+      error, 64))
+      << error.reason;
   EXPECT_EQ(got, body);
   EXPECT_GE(calls, body.size() / 64);
 
   std::size_t seen = 0;
-  EXPECT_FALSE(reader->unpack(0, [&](const char*, std::size_t n) { seen += n; return seen < 200; },
-                              error, 100));
+  EXPECT_FALSE(reader->unpack(
+      0,
+      [&](const char*, std::size_t n) {
+        seen += n;
+        return seen < 200;
+      },
+      error, 100));
   EXPECT_EQ(error.fault, ZipFault::sinkFailed);
   EXPECT_EQ(seen, 200u) << "reading stops at the refusing call";
 }
@@ -318,7 +354,13 @@ TEST(ZipReaderUnpack, CorruptDataFailsWithAReadError) {
     ASSERT_TRUE(reader);
     ZipError error;
     std::uint64_t seen = 0;
-    EXPECT_FALSE(reader->unpack(1, [&](const char*, std::size_t n) { seen += n; return true; }, error));
+    EXPECT_FALSE(reader->unpack(
+        1,
+        [&](const char*, std::size_t n) {
+          seen += n;
+          return true;
+        },
+        error));
     // Damaged deflated data may also inflate to another length, which is caught first.
     if (store) {
       EXPECT_EQ(error.fault, ZipFault::readFailed) << error.reason;
@@ -365,8 +407,8 @@ TEST(ZipEntryNames, HostileNamesComeBackAsStoredAndAreRefusedByTheReader) {
   // libzip hands such names back unchanged (a NUL as a space), which is why they are
   // judged here, from the stored bytes.
   TempDir dir("zip");
-  const std::vector<std::string> hostile = {"../evil", "/tmp/x", "sub\\..\\..\\x", "f1/../../y", "C:evil",
-                                            "f1/aNb.kmv"};
+  const std::vector<std::string> hostile = {"../evil",    "/tmp/x", "sub\\..\\..\\x",
+                                            "f1/../../y", "C:evil", "f1/aNb.kmv"};
   std::vector<ZipEntryInput> entries;
   for (const auto& n : hostile) entries.push_back({n, "bad"});
   entries.push_back({"ok.kmv", "fine"});
@@ -384,7 +426,9 @@ TEST(ZipEntryNames, HostileNamesComeBackAsStoredAndAreRefusedByTheReader) {
     else EXPECT_EQ(e.name, "f1/a b.kmv") << "libzip shows the NUL as a space";
     EXPECT_EQ(e.refusal, ZipFault::unsafeName) << e.name;
     ZipError error;
-    EXPECT_FALSE(reader->unpack(i, [](const char*, std::size_t) { return true; }, error)) << e.name;
+    EXPECT_FALSE(reader->unpack(
+        i, [](const char*, std::size_t) { return true; }, error))
+        << e.name;
     EXPECT_EQ(error.fault, ZipFault::unsafeName) << e.name;
   }
   EXPECT_EQ(reader->entries().back().refusal, ZipFault::none);
@@ -395,13 +439,15 @@ TEST(ZipReaderOpen, DamagedArchivesNeverCrashAndNeverOverrunStatedSizes) {
   // Deterministic byte damage anywhere in a small archive (headers, names, data,
   // central directory): each result either fails cleanly or reads within bounds.
   TempDir dir("zip");
-  ASSERT_TRUE(kh::test::writeZip(dir / "base.zip", {{"f1/", ""},
-                                                     {"f1/a.kmv", pattern(3000)},
-                                                     {"f1/b.kmv", "short", true},
-                                                     {"c.kmv", pattern(700)}}));
+  ASSERT_TRUE(kh::test::writeZip(
+      dir / "base.zip",
+      {{"f1/", ""}, {"f1/a.kmv", pattern(3000)}, {"f1/b.kmv", "short", true}, {"c.kmv", pattern(700)}}));
   const std::string base = kh::test::readWhole(dir / "base.zip");
   std::uint32_t state = 12345;
-  auto next = [&state] { state = state * 1103515245u + 12345u; return state >> 8; };
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
   int opened = 0, failedUnpacks = 0;
   for (int round = 0; round < 300; ++round) {
     std::string bytes = base;
@@ -422,7 +468,13 @@ TEST(ZipReaderOpen, DamagedArchivesNeverCrashAndNeverOverrunStatedSizes) {
     for (const auto& e : reader->entries()) {
       if (e.isDirectory || e.refusal != ZipFault::none) continue;
       std::uint64_t got = 0;
-      if (!reader->unpack(e.index, [&](const char*, std::size_t n) { got += n; return true; }, error, 512))
+      if (!reader->unpack(
+              e.index,
+              [&](const char*, std::size_t n) {
+                got += n;
+                return true;
+              },
+              error, 512))
         ++failedUnpacks;
       EXPECT_LE(got, e.size) << "round " << round << " entry " << e.name;
     }

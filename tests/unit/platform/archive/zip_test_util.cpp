@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 #include <zip.h>
+#include <csignal>
 
 #include <cmath>
 #include <cstdlib>
@@ -56,8 +56,7 @@ bool writeZip(const std::filesystem::path& path, const std::vector<ZipEntryInput
       if (src) index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
       if (index < 0 && src) zip_source_free(src);
       if (index >= 0)
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
-                                 e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), e.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
     }
     if (index >= 0 && !e.unicodePath.empty()) {
       const std::string field = unicodePathField(e.name, e.unicodePath);

@@ -15,10 +15,10 @@
 namespace kh::test {
 
 struct ZipEntryInput {
-  std::string name;      // a name ending in '/' becomes a folder entry
-  std::string contents;  // ignored for folders
-  bool store = false;    // stored instead of deflated
-  unsigned unixMode = 0; // when set, the entry's Unix mode (S_IFLNK | 0777 for a link)
+  std::string name;       // a name ending in '/' becomes a folder entry
+  std::string contents;   // ignored for folders
+  bool store = false;     // stored instead of deflated
+  unsigned unixMode = 0;  // when set, the entry's Unix mode (S_IFLNK | 0777 for a link)
   // When set, a Unicode path field with this name, which readers show instead of `name`.
   std::string unicodePath = {};
 };

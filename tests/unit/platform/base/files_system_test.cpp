@@ -5,9 +5,9 @@
 
 #include "app/scenario/scenario_runner.h"
 #include "platform/base/debug_log.h"
-#include "platform/loop/event_loop.h"
 #include "platform/base/files.h"
 #include "platform/base/settings.h"
+#include "platform/loop/event_loop.h"
 #include "platform/media/system.h"
 #include "support/temp_dir.h"
 
@@ -121,7 +121,8 @@ TEST(ScenarioScript, WordsQuotesAndByteEscapes) {
   } cases[] = {
       {"tick 3", {"tick", "3"}},
       {"  expect text msg_txt \"!I\\x89i\"  # comment", {"expect", "text", "msg_txt", "!I\x89i"}},
-      {"expect rows \"SELECT * FROM TESTS WHERE TestID='a b'\" 2", {"expect", "rows", "SELECT * FROM TESTS WHERE TestID='a b'", "2"}},
+      {"expect rows \"SELECT * FROM TESTS WHERE TestID='a b'\" 2",
+       {"expect", "rows", "SELECT * FROM TESTS WHERE TestID='a b'", "2"}},
       {"expect screen \"\"", {"expect", "screen", ""}},
       {"expect text t \"say \\\"hi\\\" \\\\\"", {"expect", "text", "t", "say \"hi\" \\"}},
       {"# only a comment", {}},

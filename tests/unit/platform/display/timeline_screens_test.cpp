@@ -5,9 +5,9 @@
 #include "fuzz/checks/fuzz_checks.h"
 #include "platform/base/cp1252.h"
 #include "platform/display/display.h"
-#include "platform/loop/event_loop.h"
 #include "platform/display/screen_document.h"
 #include "platform/display/timeline.h"
+#include "platform/loop/event_loop.h"
 #include "support/fuzz_inputs.h"
 
 namespace kh {
@@ -140,7 +140,8 @@ TEST(ScreenDocument, NumbersOutsideTheirBoundsFailTheDocumentWithALine) {
       {R"({"positions": [{"position": 4, "controls": [{"name": "a", "until": 1e10}]}]})",
        "position 4, control 'a': 'until' is 10000000000.0"},
       {R"({"positions": [5]})", "a position is not an object"},
-      {control(R"("kind": "clip", "frames": 8, "frame": 9)"), "position 2, control 'star': 'frame' is 9, not a whole number from 1 to 8"},
+      {control(R"("kind": "clip", "frames": 8, "frame": 9)"),
+       "position 2, control 'star': 'frame' is 9, not a whole number from 1 to 8"},
       {control(R"("kind": "clip", "frames": 0)"), "'frames' is 0"},
       {control(R"("kind": "toggle", "frame": 3)"), "'frame' is 3, not a whole number from 1 to 2"},
       {control(R"("x": 1e300)"), "'x' is 1e+300, not a number from -1e+06 to 1e+06"},
@@ -162,7 +163,8 @@ TEST(ScreenDocument, NumbersOutsideTheirBoundsFailTheDocumentWithALine) {
   }
   // Whole numbers may be written with a zero fraction; bounds are inclusive.
   std::string error;
-  auto ok = ScreenDocument::parse(control(R"("kind": "clip", "frames": 8.0, "frame": 8, "x": -1e6, "color": 4294967295)"), error);
+  auto ok = ScreenDocument::parse(
+      control(R"("kind": "clip", "frames": 8.0, "frame": 8, "x": -1e6, "color": 4294967295)"), error);
   ASSERT_TRUE(ok) << error;
   const Control& star = *ok->position(2)->controls[0];
   EXPECT_EQ(star.frame, 8);

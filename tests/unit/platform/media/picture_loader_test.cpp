@@ -44,7 +44,8 @@ void putBe16(std::string& b, std::size_t at, std::uint32_t v) {
 std::string jpegClaiming(std::string jpeg, std::uint32_t w, std::uint32_t h) {
   for (std::size_t at = 2; at + 9 < jpeg.size();) {
     const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
-    const std::size_t length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    const std::size_t length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
     if (marker == 0xC0 || marker == 0xC2) {
       putBe16(jpeg, at + 5, h);
       putBe16(jpeg, at + 7, w);

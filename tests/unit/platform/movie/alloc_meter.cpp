@@ -15,8 +15,7 @@ void* take(std::size_t n) {
   if (!p) throw std::bad_alloc();
   std::size_t now = gHeld += malloc_usable_size(p);
   std::size_t peak = gPeak.load();
-  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-  }
+  while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {}
   return p;
 }
 void give(void* p) noexcept {

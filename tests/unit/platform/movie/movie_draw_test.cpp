@@ -7,9 +7,9 @@
 
 #include "frontend/renderer.h"
 #include "movie_fixture.h"
-#include "platform/movie/movie_writer.h"
-#include "platform/display/screen_document.h"
 #include "platform/archive/zip_reader.h"
+#include "platform/display/screen_document.h"
+#include "platform/movie/movie_writer.h"
 
 namespace kh {
 namespace {
@@ -28,7 +28,13 @@ std::string zipEntry(const std::filesystem::path& zip, const std::string& name) 
   if (!r) return {};
   for (const auto& e : r->entries())
     if (e.name == name)
-      r->unpack(e.index, [&](const char* d, std::size_t n) { out.append(d, n); return true; }, error);
+      r->unpack(
+          e.index,
+          [&](const char* d, std::size_t n) {
+            out.append(d, n);
+            return true;
+          },
+          error);
   EXPECT_FALSE(out.empty()) << name << " in " << zip;
   return out;
 }

@@ -18,7 +18,6 @@ ScreenDocument smallDocument() {
   return doc ? *doc : ScreenDocument{};
 }
 
-
 namespace {
 void put16(std::string& s, std::uint32_t v) {
   s += static_cast<char>(v & 0xff);

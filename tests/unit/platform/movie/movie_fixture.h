@@ -9,11 +9,11 @@
 
 #include "platform/base/debug_log.h"
 #include "platform/display/display.h"
+#include "platform/display/screen_document.h"
 #include "platform/loop/event_loop.h"
+#include "platform/media/sound.h"
 #include "platform/movie/movie_format.h"
 #include "platform/movie/movie_loader.h"
-#include "platform/display/screen_document.h"
-#include "platform/media/sound.h"
 
 namespace kh::test {
 

@@ -132,14 +132,18 @@ std::vector<BadFile> badFiles() {
        [] { return patched([](std::string& b) { b.replace(sectionAt(b, "SHPS"), 4, "\xd8\xb4\x80\x7f"); }); },
        "SHPS: section \\xd8\\xb4\\x80\\x7f where"},
       // Sizes past the bytes there are.
-      {"huge_section_length", [] { return patched([](std::string& b) { put32(b, sectionAt(b, "LAYS") + 4, 0xfffffff0u); }); },
+      {"huge_section_length",
+       [] { return patched([](std::string& b) { put32(b, sectionAt(b, "LAYS") + 4, 0xfffffff0u); }); },
        "LAYS: declares 4294967280 bytes"},
-      {"huge_picture_length", [] { return patched([](std::string& b) { put32(b, sectionAt(b, "PICS") + 14, 0xfffffff0u); }); },
+      {"huge_picture_length",
+       [] { return patched([](std::string& b) { put32(b, sectionAt(b, "PICS") + 14, 0xfffffff0u); }); },
        "picture 0: declares 4294967280 bytes"},
-      {"huge_sound_length", [] { return patched([](std::string& b) { put32(b, sectionAt(b, "SNDS") + 10, 0x7fffffffu); }); },
+      {"huge_sound_length",
+       [] { return patched([](std::string& b) { put32(b, sectionAt(b, "SNDS") + 10, 0x7fffffffu); }); },
        "sound 0: declares 2147483647 bytes"},
       // Indexes out of range.
-      {"picture_index", [] { return written([](MovieData& m) { m.shapes[3].picture = 1; }); }, "picture 1 out of range"},
+      {"picture_index", [] { return written([](MovieData& m) { m.shapes[3].picture = 1; }); },
+       "picture 1 out of range"},
       {"sound_index", [] { return written([](MovieData& m) { m.frameActions[0].actions[0].sound = 2; }); },
        "sound 2 out of range"},
       {"goto_frame_zero", [] { return written([](MovieData& m) { m.frameActions[1].actions[0].frame = 0; }); },
@@ -148,9 +152,12 @@ std::vector<BadFile> badFiles() {
        "go-to frame 11 out of range"},
       {"action_frame_past_end", [] { return written([](MovieData& m) { m.frameActions[1].frame = 11; }); },
        "action frame 11"},
-      {"area_frames_past_end", [] { return written([](MovieData& m) { m.areas[0].lastFrame = 12; }); }, "last frame 12"},
-      {"layer_shape_index", [] { return written([](MovieData& m) { m.layers[1].shape = 5; }); }, "shape 5 out of range"},
-      {"key_frame_past_end", [] { return written([](MovieData& m) { m.layers[0].keys[1].frame = 11; }); }, "key frame 11"},
+      {"area_frames_past_end", [] { return written([](MovieData& m) { m.areas[0].lastFrame = 12; }); },
+       "last frame 12"},
+      {"layer_shape_index", [] { return written([](MovieData& m) { m.layers[1].shape = 5; }); },
+       "shape 5 out of range"},
+      {"key_frame_past_end", [] { return written([](MovieData& m) { m.layers[0].keys[1].frame = 11; }); },
+       "key frame 11"},
       {"triangle_point_index", [] { return written([](MovieData& m) { m.shapes[2].triangles[2] = 3; }); },
        "triangle point 3 out of range"},
       // Pictures.
@@ -165,8 +172,8 @@ std::vector<BadFile> badFiles() {
          });
        },
        "does not decode"},
-      {"picture_not_png", [] { return written([](MovieData& m) { m.pictures[0].png = "GIF89a and so on and so forth"; }); },
-       "not a PNG"},
+      {"picture_not_png",
+       [] { return written([](MovieData& m) { m.pictures[0].png = "GIF89a and so on and so forth"; }); }, "not a PNG"},
       {"picture_size_differs", [] { return written([](MovieData& m) { m.pictures[0].width = 5; }); }, "declared 5x4"},
       {"picture_over_budget",
        [] {
@@ -181,39 +188,48 @@ std::vector<BadFile> badFiles() {
        },
        "over the budget"},
       // Values.
-      {"key_not_finite", [] { return written([](MovieData& m) { m.layers[0].keys[0].x = std::nanf(""); }); }, "bad key values"},
-      {"alpha_out_of_range", [] { return written([](MovieData& m) { m.layers[0].keys[0].alpha = 2; }); }, "bad key values"},
-      {"keys_out_of_order", [] { return written([](MovieData& m) { m.layers[0].keys[1].frame = 1; }); }, "out of order"},
+      {"key_not_finite", [] { return written([](MovieData& m) { m.layers[0].keys[0].x = std::nanf(""); }); },
+       "bad key values"},
+      {"alpha_out_of_range", [] { return written([](MovieData& m) { m.layers[0].keys[0].alpha = 2; }); },
+       "bad key values"},
+      {"keys_out_of_order", [] { return written([](MovieData& m) { m.layers[0].keys[1].frame = 1; }); },
+       "out of order"},
       {"evaluate_not_finite",
-       [] { return written([](MovieData& m) { m.frameActions[1].actions[1].numbers[2] = std::numeric_limits<double>::infinity(); }); },
+       [] {
+         return written(
+             [](MovieData& m) { m.frameActions[1].actions[1].numbers[2] = std::numeric_limits<double>::infinity(); });
+       },
        "not finite"},
       {"text_not_utf8", [] { return written([](MovieData& m) { m.shapes[4].text = "\xc3\x28"; }); }, "not UTF-8"},
-      {"sound_not_wav", [] { return written([](MovieData& m) { m.sounds[1] = "MThd a midi file"; }); }, "neither WAV nor OGG"},
-      {"unknown_action", [] { return written([](MovieData& m) { m.areas[0].actions[1].op = static_cast<MovieActionOp>(99); }); },
+      {"sound_not_wav", [] { return written([](MovieData& m) { m.sounds[1] = "MThd a midi file"; }); },
+       "neither WAV nor OGG"},
+      {"unknown_action",
+       [] { return written([](MovieData& m) { m.areas[0].actions[1].op = static_cast<MovieActionOp>(99); }); },
        "unknown action 99"},
       {"unknown_shape", [] { return written([](MovieData& m) { m.shapes[0].kind = static_cast<MovieShapeKind>(9); }); },
        "unknown shape kind 9"},
-      {"area_name_twice",
-       [] {
-         return written([](MovieData& m) {
-           m.areas.push_back(m.areas[0]);
-         });
-       },
-       "used twice"},
+      {"area_name_twice", [] { return written([](MovieData& m) { m.areas.push_back(m.areas[0]); }); }, "used twice"},
       {"area_bad_name", [] { return written([](MovieData& m) { m.areas[0].name = "a b"; }); }, "bad name"},
   };
   for (const char* s : sections) {
     std::string tag = s;
     out.push_back({"truncated_before_" + tag,
-                   [tag] { std::string b = writeMovie(withActionsAndAreas()); return b.substr(0, sectionAt(b, tag.c_str())); },
+                   [tag] {
+                     std::string b = writeMovie(withActionsAndAreas());
+                     return b.substr(0, sectionAt(b, tag.c_str()));
+                   },
                    tag + ": truncated"});
     out.push_back({"truncated_inside_" + tag,
-                   [tag] { std::string b = writeMovie(withActionsAndAreas()); return b.substr(0, sectionAt(b, tag.c_str()) + 9); },
+                   [tag] {
+                     std::string b = writeMovie(withActionsAndAreas());
+                     return b.substr(0, sectionAt(b, tag.c_str()) + 9);
+                   },
                    tag + ": declares"});
     // The count says 65535 entries; the section holds a handful.
-    out.push_back({"count_past_end_" + tag,
-                   [tag] { return patched([tag](std::string& b) { put16(b, sectionAt(b, tag.c_str()) + 8, 0xffff); }); },
-                   "65535"});
+    out.push_back(
+        {"count_past_end_" + tag,
+         [tag] { return patched([tag](std::string& b) { put16(b, sectionAt(b, tag.c_str()) + 8, 0xffff); }); },
+         "65535"});
   }
   return out;
 }

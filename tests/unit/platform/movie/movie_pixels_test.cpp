@@ -40,10 +40,10 @@ MovieData turnedAndSeeThrough() {
   MovieData m = test::fixtureMovie();
   m.background = 0xff0000ff;
   m.layers = {
-      layer(0, 10, 10, 1, 90),             // turned a quarter: x 0..10, y 10..30
-      layer(0, 60, 10, 1, 0, 0.5f),        // half see-through: x 60..80, y 10..20
-      layer(3, 100, 10, 2, 45, 0.5f),      // the picture as a diamond, half see-through
-      layer(4, 190, 95, 1, 180),           // the text upside down: x 90..190, y 75..95
+      layer(0, 10, 10, 1, 90),         // turned a quarter: x 0..10, y 10..30
+      layer(0, 60, 10, 1, 0, 0.5f),    // half see-through: x 60..80, y 10..20
+      layer(3, 100, 10, 2, 45, 0.5f),  // the picture as a diamond, half see-through
+      layer(4, 190, 95, 1, 180),       // the text upside down: x 90..190, y 75..95
   };
   return m;
 }
@@ -191,13 +191,13 @@ TEST_F(MoviePixels, ExtremePlacementsDrawOnlyOnTheStageAndTheFuzzSeedsDrawWithou
   m.shapes.push_back(star);
   const float far = 100000;
   m.layers = {
-      layer(0, -far, -far, far, 33),     // a rectangle as big as the format allows, turned
-      layer(1, 100, 50, 1e-5f),          // an ellipse squashed to nothing
-      layer(3, 50, 50, far, 1),          // the picture blown up past the stage
-      layer(3, 20, 20, 1e-4f, 0),        // and shrunk below a pixel
-      layer(4, 100, 50, 1000, 179),      // the text line huge, nearly upside down
-      layer(4, 0, 0, 0.01f),             // and too small to render
-      layer(5, 100, 50, 1, 7, 0.75f),    // 4096 points
+      layer(0, -far, -far, far, 33),   // a rectangle as big as the format allows, turned
+      layer(1, 100, 50, 1e-5f),        // an ellipse squashed to nothing
+      layer(3, 50, 50, far, 1),        // the picture blown up past the stage
+      layer(3, 20, 20, 1e-4f, 0),      // and shrunk below a pixel
+      layer(4, 100, 50, 1000, 179),    // the text line huge, nearly upside down
+      layer(4, 0, 0, 0.01f),           // and too small to render
+      layer(5, 100, 50, 1, 7, 0.75f),  // 4096 points
   };
   m.layers[2].keys[0].scaleY = 1e-5f;  // squashed flat in one direction only
   ASSERT_TRUE(rig.load(m)) << rig.lastError;
@@ -335,7 +335,7 @@ TEST_F(MovieInTheWindow, TheLetterboxBarsStayClearOfAMovieHangingOffTheLayout) {
   MovieData m = test::fixtureMovie();
   m.background = 0xff0000ff;
   m.layers = {layer(0, -50, 10, 20)};  // a red rectangle reaching past the stage's left edge
-  place(-150, 300, 3);                  // the stage from layout x -150: its left part is off the layout
+  place(-150, 300, 3);                 // the stage from layout x -150: its left part is off the layout
   ASSERT_TRUE(rig.load(m)) << rig.lastError;
   rig.loader->stop();
   ASSERT_TRUE(window->drawFrame());

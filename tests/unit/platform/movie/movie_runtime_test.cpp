@@ -24,7 +24,8 @@ class MovieRuntimeTest : public ::testing::Test {
 TEST_F(MovieRuntimeTest, FramesMoveOnePerTickAndPlayOnFromTheFirstAfterTheLast) {
   MovieData m = test::fixtureMovie();
   m.frameCount = 5;
-  for (auto& l : m.layers) l.lastFrame = std::min(l.lastFrame, 5), l.keys.back().frame = std::min(l.keys.back().frame, 5);
+  for (auto& l : m.layers)
+    l.lastFrame = std::min(l.lastFrame, 5), l.keys.back().frame = std::min(l.keys.back().frame, 5);
   ASSERT_TRUE(rig.load(m)) << rig.lastError;
   EXPECT_EQ(rig.loader->totalFrames(), 5);
   EXPECT_EQ(frame(), 1);

@@ -32,9 +32,7 @@ Result studio(const std::string& args) {
   return r;
 }
 
-void write(const std::filesystem::path& p, const std::string& s) {
-  std::ofstream(p, std::ios::binary) << s;
-}
+void write(const std::filesystem::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
 
 const char* kSource = R"({
   "stage": [400, 300], "fps": 25, "frames": 50, "background": "#fff3d6",
@@ -102,7 +100,8 @@ TEST(StudioMovie, BadSourcesFailWithWhereAndWhy) {
       {R"({"gotoAndPlay": "right"})", R"({"gotoAndPlay": "wrong"})", "areas[0].actions[0]: no label wrong"},
       {R"("frame": 30, "x": 300)", R"("frame": 60, "x": 300)", "layers[0].keys[1].frame: a whole number 1..50"},
       {R"("ding.wav")", R"("../ding.wav")", "sounds.ding: asset names are relative paths"},
-      {R"([[0, 0], [40, 20], [0, 40], [12, 20]])", R"([[0, 0], [40, 40], [40, 0], [0, 40]])", "shapes.arrow: the polygon is not simple"},
+      {R"([[0, 0], [40, 20], [0, 40], [12, 20]])", R"([[0, 0], [40, 40], [40, 0], [0, 40]])",
+       "shapes.arrow: the polygon is not simple"},
       {R"("name": "home")", R"("name": "go")", "areas[1]: name go used twice"},
       {R"({"evaluate": [0, 20, 20, 40, 40, 60, 60, 0]})", R"({"evaluate": [0, 20]})", "evaluate takes eight numbers"},
   };

@@ -14,9 +14,9 @@
 
 #include "alloc_meter.h"
 #include "fuzz/checks/fuzz_checks.h"
-#include "support/fuzz_inputs.h"
-#include "platform/movie/movie_picture.h"
 #include "platform/media/png_reader.h"
+#include "platform/movie/movie_picture.h"
+#include "support/fuzz_inputs.h"
 
 namespace kh {
 namespace {
@@ -52,15 +52,17 @@ struct TestPng {
   int w = 13, h = 9;
   int depth = 8, colourType = 6, interlace = 0;
   int bytesPerSample = 1;
-  std::string palette;   // PLTE body
-  std::string trns;      // tRNS body
-  int filterOf = -1;     // -1: row y uses filter y % 5
+  std::string palette;  // PLTE body
+  std::string trns;     // tRNS body
+  int filterOf = -1;    // -1: row y uses filter y % 5
   int idatPieces = 1;
   std::function<int(int x, int y, int channel)> sample = [](int x, int y, int ch) {
     return (x * 37 + y * 91 + ch * 53 + x * y * 7) & 0xff;
   };
 
-  int channels() const { return colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4; }
+  int channels() const {
+    return colourType == 0 || colourType == 3 ? 1 : colourType == 4 ? 2 : colourType == 2 ? 3 : 4;
+  }
 
   // The filtered image data (before compression).
   std::string filtered() const {
@@ -148,39 +150,73 @@ TEST_P(PlainPng, ReadsAsSdlImageDoes) {
   expectSamePixels(img.pixels, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlainPng,
-    ::testing::ValuesIn(std::vector<ReadCase>{
-        {"rgba_every_filter", [] { return TestPng{}; }},
-        {"rgba_paeth_only", [] { TestPng s; s.filterOf = 4; s.w = 64; s.h = 40; return s; }},
-        {"rgb", [] { TestPng s; s.colourType = 2; return s; }},
-        {"gray", [] { TestPng s; s.colourType = 0; return s; }},
-        {"gray_alpha", [] { TestPng s; s.colourType = 4; return s; }},
-        {"palette",
-         [] {
-           TestPng s;
-           s.colourType = 3, s.palette = paletteOf(40), s.filterOf = 0;
-           s.sample = [](int x, int y, int) { return (x + 3 * y) % 40; };
-           return s;
-         }},
-        {"palette_with_alpha",
-         [] {
-           TestPng s;
-           s.colourType = 3, s.palette = paletteOf(40), s.trns = std::string("\x00\x80\xff\x10", 4), s.filterOf = 1;
-           s.sample = [](int x, int y, int) { return (x + 3 * y) % 40; };
-           return s;
-         }},
-        {"rgb_colour_key",
-         [] {
-           TestPng s;
-           s.colourType = 2, s.trns = std::string("\x00\x10\x00\x20\x00\x30", 6);
-           s.sample = [](int x, int y, int ch) { return (x + y) % 3 == 0 ? 0x10 * (ch + 1) : (x * 40 + ch * 9) & 0xff; };
-           return s;
-         }},
-        {"split_image_data", [] { TestPng s; s.w = 50, s.h = 30, s.idatPieces = 7; return s; }},
-        {"one_pixel", [] { TestPng s; s.w = s.h = 1; return s; }},
-    }),
-    [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PlainPng,
+                         ::testing::ValuesIn(std::vector<ReadCase>{
+                             {"rgba_every_filter", [] { return TestPng{}; }},
+                             {"rgba_paeth_only",
+                              [] {
+                                TestPng s;
+                                s.filterOf = 4;
+                                s.w = 64;
+                                s.h = 40;
+                                return s;
+                              }},
+                             {"rgb",
+                              [] {
+                                TestPng s;
+                                s.colourType = 2;
+                                return s;
+                              }},
+                             {"gray",
+                              [] {
+                                TestPng s;
+                                s.colourType = 0;
+                                return s;
+                              }},
+                             {"gray_alpha",
+                              [] {
+                                TestPng s;
+                                s.colourType = 4;
+                                return s;
+                              }},
+                             {"palette",
+                              [] {
+                                TestPng s;
+                                s.colourType = 3, s.palette = paletteOf(40), s.filterOf = 0;
+                                s.sample = [](int x, int y, int) { return (x + 3 * y) % 40; };
+                                return s;
+                              }},
+                             {"palette_with_alpha",
+                              [] {
+                                TestPng s;
+                                s.colourType = 3, s.palette = paletteOf(40),
+                                s.trns = std::string("\x00\x80\xff\x10", 4), s.filterOf = 1;
+                                s.sample = [](int x, int y, int) { return (x + 3 * y) % 40; };
+                                return s;
+                              }},
+                             {"rgb_colour_key",
+                              [] {
+                                TestPng s;
+                                s.colourType = 2, s.trns = std::string("\x00\x10\x00\x20\x00\x30", 6);
+                                s.sample = [](int x, int y, int ch) {
+                                  return (x + y) % 3 == 0 ? 0x10 * (ch + 1) : (x * 40 + ch * 9) & 0xff;
+                                };
+                                return s;
+                              }},
+                             {"split_image_data",
+                              [] {
+                                TestPng s;
+                                s.w = 50, s.h = 30, s.idatPieces = 7;
+                                return s;
+                              }},
+                             {"one_pixel",
+                              [] {
+                                TestPng s;
+                                s.w = s.h = 1;
+                                return s;
+                              }},
+                         }),
+                         [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
 struct DeclineCase {
   const char* name;
@@ -220,7 +256,13 @@ TEST_P(DeclinedPng, IsLeftToSdlImage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DeclinedPng,
     ::testing::ValuesIn(std::vector<DeclineCase>{
-        {"sixteen_bits", [] { TestPng s; s.depth = 16, s.bytesPerSample = 2; return s.png(); }, true},
+        {"sixteen_bits",
+         [] {
+           TestPng s;
+           s.depth = 16, s.bytesPerSample = 2;
+           return s.png();
+         },
+         true},
         {"palette_single_key",
          [] {
            TestPng s;
@@ -229,7 +271,13 @@ INSTANTIATE_TEST_SUITE_P(
            return s.png();
          },
          true},
-        {"gray_key", [] { TestPng s; s.colourType = 0, s.trns = std::string("\x00\x05", 2); return s.png(); }, true},
+        {"gray_key",
+         [] {
+           TestPng s;
+           s.colourType = 0, s.trns = std::string("\x00\x05", 2);
+           return s.png();
+         },
+         true},
         {"palette_index_past_palette",
          [] {
            TestPng s;
@@ -270,12 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
          },
          false},
         {"unknown_critical_chunk",
-         [] {
-           return damaged([](std::string& p) { p.insert(p.find("IDAT") - 4, chunk("ZZZZ", "x")); });
-         },
-         false},
-        {"no_end",
-         [] { return damaged([](std::string& p) { p.resize(p.size() - 12); }); }, true},
+         [] { return damaged([](std::string& p) { p.insert(p.find("IDAT") - 4, chunk("ZZZZ", "x")); }); }, false},
+        {"no_end", [] { return damaged([](std::string& p) { p.resize(p.size() - 12); }); }, true},
         {"truncated_inside_data", [] { return damaged([](std::string& p) { p.resize(idatData(p) + 10); }); }, false},
     }),
     [](const ::testing::TestParamInfo<DeclineCase>& i) { return std::string(i.param.name); });

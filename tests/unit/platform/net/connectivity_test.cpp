@@ -12,8 +12,8 @@ namespace {
 
 struct Step {
   const char* command;
-  int events;          // network-change events it must raise
-  int burstMs = 200;   // how long its messages may keep coming after the first one
+  int events;         // network-change events it must raise
+  int burstMs = 200;  // how long its messages may keep coming after the first one
 };
 
 class ConnectivityTest : public ::testing::Test {

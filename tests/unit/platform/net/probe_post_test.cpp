@@ -117,7 +117,7 @@ TEST_F(NetworkTest, FormPostFailuresByKind) {
   using Kind = PostFailure::Kind;
   struct Case {
     const char* name;
-    std::string path;   // on the served report endpoint, unless url is set
+    std::string path;  // on the served report endpoint, unless url is set
     Kind kind;
     const char* expected;
     bool stored = false;  // the server stored the form before its answer went wrong
@@ -139,7 +139,12 @@ TEST_F(NetworkTest, FormPostFailuresByKind) {
       {"redirect", "/sendkarnameh.php?fault=status:302", Kind::Answer, "HTTP 302"},
       {"moved for good", "/sendkarnameh.php?fault=status:301", Kind::Answer, "HTTP 301"},
       {"no such endpoint", "/elsewhere.php", Kind::Answer, "HTTP 404"},
-      {"body over the limit", "/sendkarnameh.php", Kind::Answer, "HTTP 413", false, "",
+      {"body over the limit",
+       "/sendkarnameh.php",
+       Kind::Answer,
+       "HTTP 413",
+       false,
+       "",
        {{"kar1", std::string(9000, '4')}}},
       {"answer cut short", "/sendkarnameh.php?fault=cut:4", Kind::Connection, "cut short", true},
       {"connection reset", "/sendkarnameh.php?fault=drop:4", Kind::Connection, "connection lost", true},

@@ -144,7 +144,9 @@ TEST_P(ProxyFromTheEnvironment, CarriesOtherHostsButNeverLoopback) {
 
 INSTANTIATE_TEST_SUITE_P(Variables, ProxyFromTheEnvironment,
                          ::testing::Values("https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"),
-                         [](const ::testing::TestParamInfo<const char*>& variable) { return std::string(variable.param); });
+                         [](const ::testing::TestParamInfo<const char*>& variable) {
+                           return std::string(variable.param);
+                         });
 
 }  // namespace
 }  // namespace kh::test

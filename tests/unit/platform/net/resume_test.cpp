@@ -139,35 +139,35 @@ TEST_P(Continuations, WhatCannotBeContinuedStartsOver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resume, Continuations,
-    ::testing::Values(
-        Continuation{"nothing_between", [](ResumeTest&) {}, "", nullptr, false, "206"},
-        Continuation{"file_changed_on_the_server",
-                     [](ResumeTest& test) {
-                       auto& c = static_cast<Continuations&>(test);
-                       c.served = writePatternFile(c.servedFile(), kSize, 2);
-                     },
-                     "", nullptr, false, "200"},
-        Continuation{"no_validator_kept",
-                     [](ResumeTest& test) { fs::remove(static_cast<Continuations&>(test).validator()); }, "", nullptr,
-                     false, "200"},
-        Continuation{"answered_with_another_range", [](ResumeTest&) {}, "?fault=status:206", "another range", false,
-                     "206"},
-        Continuation{"last_byte_held_differs",
-                     [](ResumeTest& test) {
-                       auto& c = static_cast<Continuations&>(test);
-                       std::string bytes = readFile(c.part()).value();
-                       bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
-                       writeFile(c.part(), bytes);
-                     },
-                     "", "does not match", false, "206"},
-        Continuation{"held_longer_than_the_file",
-                     [](ResumeTest& test) {
-                       auto& c = static_cast<Continuations&>(test);
-                       writeFile(c.part(), std::string(kSize + 10, 'x'));
-                       writeFile(c.validator(), c.servedDate() + "\n");
-                     },
-                     "", "HTTP 416", false, "416"},
-        Continuation{"an_error_answer", [](ResumeTest&) {}, "?fault=status:503", "HTTP 503", true, "503"}),
+    ::testing::Values(Continuation{"nothing_between", [](ResumeTest&) {}, "", nullptr, false, "206"},
+                      Continuation{"file_changed_on_the_server",
+                                   [](ResumeTest& test) {
+                                     auto& c = static_cast<Continuations&>(test);
+                                     c.served = writePatternFile(c.servedFile(), kSize, 2);
+                                   },
+                                   "", nullptr, false, "200"},
+                      Continuation{"no_validator_kept",
+                                   [](ResumeTest& test) { fs::remove(static_cast<Continuations&>(test).validator()); },
+                                   "", nullptr, false, "200"},
+                      Continuation{"answered_with_another_range", [](ResumeTest&) {}, "?fault=status:206",
+                                   "another range", false, "206"},
+                      Continuation{"last_byte_held_differs",
+                                   [](ResumeTest& test) {
+                                     auto& c = static_cast<Continuations&>(test);
+                                     std::string bytes = readFile(c.part()).value();
+                                     bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
+                                     writeFile(c.part(), bytes);
+                                   },
+                                   "", "does not match", false, "206"},
+                      Continuation{"held_longer_than_the_file",
+                                   [](ResumeTest& test) {
+                                     auto& c = static_cast<Continuations&>(test);
+                                     writeFile(c.part(), std::string(kSize + 10, 'x'));
+                                     writeFile(c.validator(), c.servedDate() + "\n");
+                                   },
+                                   "", "HTTP 416", false, "416"},
+                      Continuation{"an_error_answer", [](ResumeTest&) {}, "?fault=status:503", "HTTP 503", true,
+                                   "503"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ResumeTest, BytesOfAnAnswerWithoutAValidatorAreNotKept) {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "network_fixture.h"
-#include "platform/media/picture_loader.h"
 #include "platform/loop/worker.h"
+#include "platform/media/picture_loader.h"
 
 namespace kh::test {
 namespace {
@@ -81,8 +81,9 @@ TEST_P(Answers, OnlyAWholeSuccessReplacesTheTarget) {
   loop.setIoSource(&client);
 
   std::string served = readFile(root() / "file.bin").value();
-  if (c.range) served = served.substr(static_cast<std::size_t>(c.range->first),
-                                      static_cast<std::size_t>(c.range->last - c.range->first + 1));
+  if (c.range)
+    served = served.substr(static_cast<std::size_t>(c.range->first),
+                           static_cast<std::size_t>(c.range->last - c.range->first + 1));
 
   // Once onto a stored copy, once onto nothing: on failure the stored copy stays byte for
   // byte, and either way nothing but the target is left in the folder.
@@ -102,8 +103,8 @@ TEST_P(Answers, OnlyAWholeSuccessReplacesTheTarget) {
       EXPECT_NE(o.error.find(c.expected), std::string::npos) << "error was: " << o.error;
       if (stored) EXPECT_EQ(readFile(target), "older copy");
       else EXPECT_FALSE(fs::exists(target));
-      EXPECT_EQ(folderNames(target.parent_path()), stored ? std::vector<std::string>{"file.bin"}
-                                                          : std::vector<std::string>{});
+      EXPECT_EQ(folderNames(target.parent_path()),
+                stored ? std::vector<std::string>{"file.bin"} : std::vector<std::string>{});
     } else {
       ASSERT_EQ(o.completions, 1) << o.error;
       EXPECT_EQ(readFile(target), served);
@@ -115,29 +116,29 @@ TEST_P(Answers, OnlyAWholeSuccessReplacesTheTarget) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Answers,
-    ::testing::Values(
-        AnswerCase{"ok_200", "/file.bin", nullptr},
-        AnswerCase{"range_206", "/file.bin", nullptr, ByteRange{5, 9}},
-        AnswerCase{"unasked_206", "/file.bin?fault=status:206", "HTTP 206"},
-        AnswerCase{"other_range_206", "/file.bin?fault=status:206", "another range", ByteRange{5, 9}},
-        AnswerCase{"whole_body_for_a_range", "/file.bin?fault=status:200", "HTTP 200", ByteRange{5, 9}},
-        AnswerCase{"no_content_204", "/file.bin?fault=status:204", "HTTP 204"},
-        AnswerCase{"moved_301", "/file.bin?fault=status:301", "HTTP 301"},
-        AnswerCase{"found_302", "/file.bin?fault=status:302", "HTTP 302"},
-        AnswerCase{"not_modified_304", "/file.bin?fault=status:304", "HTTP 304"},
-        AnswerCase{"missing_404", "/missing.bin", "HTTP 404"},
-        AnswerCase{"error_500", "/file.bin?fault=status:500", "HTTP 500"},
-        AnswerCase{"unavailable_503", "/file.bin?fault=status:503", "HTTP 503"},
-        AnswerCase{"short_body", "/file.bin?fault=cut:3000000", "cut short"},
-        AnswerCase{"short_at_start", "/file.bin?fault=cut:0", "cut short"},
-        AnswerCase{"short_by_flag", "/cut-by-flag.bin", "cut short"},
-        AnswerCase{"cut_body", "/file.bin?fault=drop:3000000", "connection lost"},
-        AnswerCase{"no_answer", "/file.bin?fault=refuse", "no answer"},
-        AnswerCase{"closed_port", "/file.bin", "connection refused", std::nullopt, AnswerCase::ClosedPort},
-        AnswerCase{"other_certificate", "/file.bin", "TLS peer verification failed (60)", std::nullopt,
-                   AnswerCase::OtherCertificate},
-        AnswerCase{"missing_ca_file", "/file.bin", "CA file", std::nullopt, AnswerCase::MissingCa},
-        AnswerCase{"plain_http", "/file.bin", "only https", std::nullopt, AnswerCase::PlainHttp}),
+    ::testing::Values(AnswerCase{"ok_200", "/file.bin", nullptr},
+                      AnswerCase{"range_206", "/file.bin", nullptr, ByteRange{5, 9}},
+                      AnswerCase{"unasked_206", "/file.bin?fault=status:206", "HTTP 206"},
+                      AnswerCase{"other_range_206", "/file.bin?fault=status:206", "another range", ByteRange{5, 9}},
+                      AnswerCase{"whole_body_for_a_range", "/file.bin?fault=status:200", "HTTP 200", ByteRange{5, 9}},
+                      AnswerCase{"no_content_204", "/file.bin?fault=status:204", "HTTP 204"},
+                      AnswerCase{"moved_301", "/file.bin?fault=status:301", "HTTP 301"},
+                      AnswerCase{"found_302", "/file.bin?fault=status:302", "HTTP 302"},
+                      AnswerCase{"not_modified_304", "/file.bin?fault=status:304", "HTTP 304"},
+                      AnswerCase{"missing_404", "/missing.bin", "HTTP 404"},
+                      AnswerCase{"error_500", "/file.bin?fault=status:500", "HTTP 500"},
+                      AnswerCase{"unavailable_503", "/file.bin?fault=status:503", "HTTP 503"},
+                      AnswerCase{"short_body", "/file.bin?fault=cut:3000000", "cut short"},
+                      AnswerCase{"short_at_start", "/file.bin?fault=cut:0", "cut short"},
+                      AnswerCase{"short_by_flag", "/cut-by-flag.bin", "cut short"},
+                      AnswerCase{"cut_body", "/file.bin?fault=drop:3000000", "connection lost"},
+                      AnswerCase{"no_answer", "/file.bin?fault=refuse", "no answer"},
+                      AnswerCase{"closed_port", "/file.bin", "connection refused", std::nullopt,
+                                 AnswerCase::ClosedPort},
+                      AnswerCase{"other_certificate", "/file.bin", "TLS peer verification failed (60)", std::nullopt,
+                                 AnswerCase::OtherCertificate},
+                      AnswerCase{"missing_ca_file", "/file.bin", "CA file", std::nullopt, AnswerCase::MissingCa},
+                      AnswerCase{"plain_http", "/file.bin", "only https", std::nullopt, AnswerCase::PlainHttp}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(NetworkTest, TheCheckSeesTheWholePartFileOffTheLoopThreadBeforeTheTargetChanges) {
@@ -404,10 +405,16 @@ TEST_F(NetworkTest, ServedPathsStayInsideTheRoot) {
     const char* path;
     std::optional<std::string> body;  // nothing: must be refused
   } cases[] = {
-      {"/sub", "index"},          {"/sub/", "index"},          {"/inner-link", "inner"},
-      {"/emptydir", {}},          {"/%2e%2e/outside.txt", {}}, {"/sub/%2e%2e/%2e%2e/outside.txt", {}},
-      {"/escape", {}},            {"/sub%5c..%5c..%5coutside.txt", {}},
-      {"/inner.txt%00.zip", {}},  {"/nothing/here", {}},
+      {"/sub", "index"},
+      {"/sub/", "index"},
+      {"/inner-link", "inner"},
+      {"/emptydir", {}},
+      {"/%2e%2e/outside.txt", {}},
+      {"/sub/%2e%2e/%2e%2e/outside.txt", {}},
+      {"/escape", {}},
+      {"/sub%5c..%5c..%5coutside.txt", {}},
+      {"/inner.txt%00.zip", {}},
+      {"/nothing/here", {}},
   };
   int i = 0;
   for (const auto& c : cases) {
