@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "content/content_root.h"
 #include "content/content_subsystem.h"
 #include "content/lesson_id_fields.h"

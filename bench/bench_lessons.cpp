@@ -24,7 +24,7 @@
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
 #include "frontend/renderer.h"
-#include "lessons/item_table.h"
+#include "catalogue/item_table.h"
 #include "platform/archive/zip_install.h"
 #include "platform/archive/zip_reader.h"
 #include "support/bench_figures.h"

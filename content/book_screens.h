@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "content/content_root.h"
 #include "content/lesson_rows.h"
 #include "platform/base/field_source.h"

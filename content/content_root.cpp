@@ -1,6 +1,6 @@
 #include "content/content_root.h"
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace kh {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "platform/archive/zip_reader.h"
 #include "platform/base/download_file.h"
 #include "platform/base/files.h"

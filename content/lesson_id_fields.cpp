@@ -1,6 +1,6 @@
 #include "content/lesson_id_fields.h"
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace kh {
 

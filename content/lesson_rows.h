@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "platform/display/display.h"
 #include "platform/net/network.h"
 

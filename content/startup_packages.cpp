@@ -1,6 +1,6 @@
 #include "content/startup_packages.h"
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "content/content_texts.h"
 #include "content/download_files.h"
 #include "content/install_log.h"

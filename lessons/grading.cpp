@@ -1,6 +1,6 @@
 #include "lessons/grading.h"
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "platform/base/handler_registry.h"
 
 namespace kh {

@@ -1,6 +1,6 @@
 #include "lessons/lesson_screens.h"
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "lessons/grading.h"
 
 namespace kh {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "content/book_screens.h"
-#include "lessons/item_table.h"
-#include "lessons/page_buttons.h"
+#include "catalogue/item_table.h"
+#include "catalogue/page_buttons.h"
 #include "lessons/player.h"
 #include "platform/base/field_source.h"
 #include "store/score_store.h"

@@ -9,7 +9,7 @@
 
 #include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 #include "store/score_store.h"
 
 namespace kh {

@@ -11,7 +11,7 @@
 #include "platform/base/field_source.h"
 #include "platform/platform.h"
 #include "report/lesson_averages.h"
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 
 namespace kh {
 

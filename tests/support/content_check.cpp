@@ -7,7 +7,7 @@
 #include <iterator>
 #include <map>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "content/download_files.h"
 #include "platform/archive/zip_install.h"
 #include "platform/base/settings.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 
 namespace khs {
 

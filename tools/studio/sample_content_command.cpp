@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "build_settings.h"
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "tools/studio/commands.h"
 #include "tools/studio/sample_movies.h"
 #include "tools/studio/studio_cli_options.h"

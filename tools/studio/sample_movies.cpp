@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "content/catalogue.h"
-#include "lessons/item_table.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/item_table.h"
 #include "tools/studio/movie_compiler.h"
 #include "tools/studio/sample_media.h"
 #include "tools/studio/studio_item_titles.h"

@@ -4,7 +4,7 @@
 // (studio_report_screens.cpp).
 #include "tools/studio/studio_screens.h"
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace kh::studio {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "content/catalogue.h"
-#include "lessons/item_table.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/item_table.h"
 
 namespace kh::studio {
 

@@ -1,6 +1,6 @@
 #include "tools/studio/studio_lesson_movies.h"
 
-#include "lessons/item_table.h"
+#include "catalogue/item_table.h"
 
 namespace kh::studio {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace kh::studio {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <map>
 
-#include "lessons/item_table.h"
-#include "lessons/page_buttons.h"
+#include "catalogue/item_table.h"
+#include "catalogue/page_buttons.h"
 #include "tools/studio/studio_item_titles.h"
 #include "tools/studio/studio_screens.h"
 

@@ -8,8 +8,8 @@
 // fits the window).
 #include <string>
 
-#include "content/catalogue.h"
-#include "report/report_table.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/report_table.h"
 #include "tools/studio/studio_item_titles.h"
 #include "tools/studio/studio_screens.h"
 

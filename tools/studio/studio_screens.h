@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "tools/studio/studio_screen_parts.h"
 
 namespace kh::studio {

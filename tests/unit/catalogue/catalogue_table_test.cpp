@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace {
 

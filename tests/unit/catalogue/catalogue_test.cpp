@@ -1,6 +1,6 @@
 // The lesson catalogue: worked rows, the id lists per book and the names that look alike
 // but are not (book digit vs planet, Riazi's capital letter, tile and handler prefixes).
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <gtest/gtest.h>
 

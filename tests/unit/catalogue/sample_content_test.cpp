@@ -10,7 +10,7 @@
 #include <set>
 
 #include "build_settings.h"
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "platform/archive/zip_reader.h"
 #include "platform/movie/movie_parser.h"
 

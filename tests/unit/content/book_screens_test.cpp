@@ -3,7 +3,7 @@
 // the tile taps through the guarded jump.
 #include <map>
 
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "content_fixture.h"
 
 namespace kh::test {

@@ -8,9 +8,9 @@
 #include <map>
 #include <set>
 
-#include "content/catalogue.h"
-#include "lessons/item_table.h"
-#include "lessons/page_buttons.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/item_table.h"
+#include "catalogue/page_buttons.h"
 #include "platform/display/screen_document.h"
 #include "support/screen_layout.h"
 #include "unit/frontend/picture_checks.h"

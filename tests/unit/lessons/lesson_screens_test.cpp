@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "lesson_rig.h"
-#include "lessons/item_table.h"
-#include "lessons/page_buttons.h"
+#include "catalogue/item_table.h"
+#include "catalogue/page_buttons.h"
 
 namespace kh {
 namespace {

@@ -3,7 +3,7 @@
 // the card only once the start-up packages are in place.
 #include <algorithm>
 
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 #include "report_fixture.h"
 
 namespace kh::test {

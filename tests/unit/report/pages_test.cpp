@@ -1,6 +1,6 @@
 // The book pages: each row's mark shows its average, the list drags vertically within the
 // page's range (riazi's not at all), and any release ends the drag.
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 #include "report_fixture.h"
 
 namespace kh::test {

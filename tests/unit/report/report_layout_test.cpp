@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 #include "support/screen_layout.h"
 
 namespace kh {

@@ -1,7 +1,7 @@
 // The upload against the real development server: the form as the receiver stores it, its
 // log lines, presses never blocked, and each way of failing mapped to its handler, which
 // shows only errorsend.
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 #include "report_fixture.h"
 #include "store/score_store.h"
 #include "store/sqlite_db.h"

@@ -27,7 +27,7 @@
 
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "platform/platform.h"
 #include "support/content_check.h"
 #include "support/dev_server.h"

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "content/catalogue.h"
-#include "lessons/item_table.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/item_table.h"
 
 namespace kh {
 namespace {

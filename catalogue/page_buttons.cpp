@@ -1,4 +1,4 @@
-#include "lessons/page_buttons.h"
+#include "catalogue/page_buttons.h"
 
 namespace kh {
 

@@ -1,8 +1,8 @@
-#include "report/report_table.h"
+#include "catalogue/report_table.h"
 
 #include <initializer_list>
 
-#include "lessons/item_table.h"
+#include "catalogue/item_table.h"
 
 namespace kh {
 

@@ -1,11 +1,11 @@
-#include "lessons/item_table.h"
+#include "catalogue/item_table.h"
 
 #include <algorithm>
 #include <map>
 #include <unordered_map>
 
-#include "content/catalogue.h"
-#include "lessons/page_buttons.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/page_buttons.h"
 
 namespace kh {
 

@@ -1,5 +1,5 @@
 // The book table and the naming rules of each kind of lesson.
-#include "content/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <algorithm>
 
