@@ -43,9 +43,9 @@ class AppShell : public ShellCalls {
   std::vector<std::string> names() const;
 
   // ---- screens and back navigation (app/navigation.cpp)
-  void tarnsationfxto(const std::string& label) override;
+  void goToScreen(const std::string& label) override;
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
-  void gotobacksatage(const std::string& label) override;
+  void applyBackRule(const std::string& label) override;
   void leaveMainMenu() override;
   void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
   void back_Clicked();

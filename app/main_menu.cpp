@@ -78,7 +78,7 @@ void MainMenu::planetclicked(const PointerEvent& e) {
   const std::string name = e.currentTarget->name();
   leave();
   p_.log.trace(name);
-  shell_.tarnsationfxto(name);
+  shell_.goToScreen(name);
 }
 
 void MainMenu::loop() {

@@ -4,29 +4,31 @@
 
 namespace kh {
 
-void AppShell::tarnsationfxto(const std::string& label) {
+// contract name: tarnsationfxto
+void AppShell::goToScreen(const std::string& label) {
   if (!p_.timeline.gotoAndStop(label)) p_.log.trace("no screen labelled " + label);
 }
 
 void AppShell::checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) {
   bool downloadShown = downloadButton && downloadButton->visible;
   bool progressShown = progressControl && progressControl->visible;
-  if (!downloadShown && !progressShown) tarnsationfxto(label);
+  if (!downloadShown && !progressShown) goToScreen(label);
 }
 
-void AppShell::back_Clicked() { gotobacksatage(currentLabel()); }
+void AppShell::back_Clicked() { applyBackRule(currentLabel()); }
 
 void AppShell::onKey(KeyEvent& event) {
   if (event.key != "back") return;
   event.preventDefault();
-  gotobacksatage(currentLabel());
+  applyBackRule(currentLabel());
 }
 
 bool AppShell::edgeSwipeIsBack() const {
   return p_.stage.keyListeners.has("onKey") && currentLabel().rfind("ma", 0) != 0;
 }
 
-void AppShell::gotobacksatage(const std::string& label) {
+// contract name: gotobacksatage
+void AppShell::applyBackRule(const std::string& label) {
   p_.system->reclaimMemory();
   if (label.size() < 2) return;
   const std::string head = label.substr(0, 2);
@@ -36,23 +38,23 @@ void AppShell::gotobacksatage(const std::string& label) {
     // "PLANET5" gives carousel position 4.
     if (label.size() >= 7 && label[6] >= '1' && label[6] <= '8') menu_.setIndex(label[6] - '1');
     p_.log.trace(std::to_string(menu_.index()));
-    tarnsationfxto("maina");
+    goToScreen("maina");
   } else if (head == "ka") {
-    tarnsationfxto("maina");
+    goToScreen("maina");
   } else if (head[0] == 'p' && head[1] >= '1' && head[1] <= '8') {
-    tarnsationfxto(std::string("PLANET") + head[1]);
+    goToScreen(std::string("PLANET") + head[1]);
   } else if (head == "k_") {
-    tarnsationfxto("karnameh");
+    goToScreen("karnameh");
   } else if (head == "lo") {
     player_.playerTeardown();
-    tarnsationfxto(player_.backmenu());
+    goToScreen(player_.backmenu());
   }
 }
 
 void AppShell::home_Clicked() {
   p_.log.trace("home clicked");
   if (currentLabel() == "loader") player_.homeTeardown();
-  tarnsationfxto("maina");
+  goToScreen("maina");
 }
 
 void AppShell::leaveMainMenu() { menu_.leave(); }

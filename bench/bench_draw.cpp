@@ -182,10 +182,10 @@ void BM_BusiestScreen(benchmark::State& state) {
   for (int p = 1; p <= timeline.totalPositions(); ++p) {
     const std::string label = timeline.labelAt(p);
     if (label.empty() || timeline.positionOf(label) != p || label == "maina") continue;
-    menu.app->tarnsationfxto("maina");
+    menu.app->goToScreen("maina");
     menu.platform->loop.drain();
     menu.app->leaveMainMenu();
-    menu.app->tarnsationfxto(label);
+    menu.app->goToScreen(label);
     menu.platform->loop.drain();
     off.draw(menu.stage());
     if (off.renderer()->drawnCount() > most) {
@@ -193,10 +193,10 @@ void BM_BusiestScreen(benchmark::State& state) {
       busiest = label;
     }
   }
-  menu.app->tarnsationfxto("maina");
+  menu.app->goToScreen("maina");
   menu.platform->loop.drain();
   menu.app->leaveMainMenu();
-  menu.app->tarnsationfxto(busiest);
+  menu.app->goToScreen(busiest);
   menu.platform->loop.drain();
   off.draw(menu.stage());
   for (auto _ : state) {

@@ -74,10 +74,10 @@ bool writePackage(const fs::path& zipPath, std::uint64_t totalBytes) {
 
 class BenchShell : public kh::ShellCalls {
  public:
-  void tarnsationfxto(const std::string&) override {}
+  void goToScreen(const std::string&) override {}
   void checkStatus(kh::Control*, kh::Control*, const std::string&) override {}
   std::string currentLabel() const override { return {}; }
-  void gotobacksatage(const std::string&) override {}
+  void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override {}
   void home_Clicked() override {}
 };

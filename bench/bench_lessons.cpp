@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     kh::MovieLoader* movie = a.app().player().movie();
     if (!movie || !movie->loaded() || movie->currentFrame() != 1)
       App::fail("the movie did not open on its first frame");
-    a.app().gotobacksatage("loader");
+    a.app().applyBackRule("loader");
     return s;
   };
   const TapSplit first = tap(*largest.item);

@@ -108,7 +108,7 @@ void Grading::welldone() {
   const std::string label = shell_.currentLabel();
   returnTask_ = p_.loop.delay(kReturnDelayMs, [this, label] {
     returnTask_ = 0;
-    shell_.gotobacksatage(label);
+    shell_.applyBackRule(label);
   });
 }
 

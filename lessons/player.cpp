@@ -59,7 +59,7 @@ void Player::loadmovie(const std::string& moviePath, const std::string& testId, 
   endOpening();
   ++opening_;
   backmenu_ = shell_.currentLabel();
-  shell_.tarnsationfxto("loader");
+  shell_.goToScreen("loader");
   moviePath_ = moviePath;
   seekbarflag_ = seekBar;
   testid_ = testId;

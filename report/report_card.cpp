@@ -17,7 +17,7 @@ void ReportCard::calkarnameh() {
   // Before the start-up packages are in place the main menu stays as it is.
   if (!contentReady_ || !contentReady_()) return;
   shell_.leaveMainMenu();
-  shell_.tarnsationfxto("karnameh");
+  shell_.goToScreen("karnameh");
 }
 
 void ReportCard::setupReportCard() {
@@ -39,7 +39,7 @@ void ReportCard::registerHandlers(HandlerRegistry& h) {
   h.add("calkarnameh", [this] { calkarnameh(); });
   for (const ReportPage& page : reportPages()) {
     const std::string label = page.label;
-    h.add(page.buttonHandler(), [this, label] { shell_.tarnsationfxto(label); });
+    h.add(page.buttonHandler(), [this, label] { shell_.goToScreen(label); });
   }
   h.declare("mid");
   pages_.registerHandlers(h);

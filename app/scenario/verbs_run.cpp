@@ -167,7 +167,7 @@ const std::vector<ScenarioVerb>& runVerbs() {
            why = "no screen labelled '" + w[1] + "'";
            return false;
          }
-         c.app->tarnsationfxto(w[1]);
+         c.app->goToScreen(w[1]);
          c.platform->loop.drain();
          return true;
        }},

@@ -12,13 +12,15 @@ class ShellCalls {
  public:
   virtual ~ShellCalls() = default;
   // Jumps to a screen label and stands still there; its set-up runs.
-  virtual void tarnsationfxto(const std::string& label) = 0;
+  // contract name: tarnsationfxto
+  virtual void goToScreen(const std::string& label) = 0;
   // Jumps to a lesson's screen only when its download button and progress control are
   // both hidden (the lesson is present and no download of it runs).
   virtual void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) = 0;
   virtual std::string currentLabel() const = 0;
   // The back rule applied to a label.
-  virtual void gotobacksatage(const std::string& label) = 0;
+  // contract name: gotobacksatage
+  virtual void applyBackRule(const std::string& label) = 0;
   // To the main menu, tearing the player down when it is shown (a movie can call it).
   virtual void home_Clicked() = 0;
   // Drops the carousel the way a planet tap does (strip removed, easing and swipes detached).

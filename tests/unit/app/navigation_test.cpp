@@ -74,7 +74,7 @@ TEST_F(ShellTest, BackRuleDecidesByTheFirstTwoCharactersOfTheLabel) {
     go(r.at);
     app->mainMenu().setIndex(3);
     int before = platform->timeline.current();
-    app->gotobacksatage(r.label);
+    app->applyBackRule(r.label);
     EXPECT_EQ(system->calls().front(), "reclaim-memory") << "memory is reclaimed before any move";
     if (std::string(r.expected).empty()) {
       EXPECT_TRUE(system->exited());

@@ -77,13 +77,13 @@ std::vector<std::string> leftovers(const fs::path& root) {
   return out;
 }
 
-void TestShell::tarnsationfxto(const std::string& label) {
+void TestShell::goToScreen(const std::string& label) {
   jumps.push_back(label);
   p_.timeline.gotoAndStop(label);
 }
 
 void TestShell::checkStatus(Control* dl, Control* prog, const std::string& label) {
-  if (dl && !dl->visible && prog && !prog->visible) tarnsationfxto(label);
+  if (dl && !dl->visible && prog && !prog->visible) goToScreen(label);
 }
 
 ContentTest::ContentTest() { fs::create_directories(served()); }
@@ -131,7 +131,7 @@ void ContentTest::makeApp() {
   content->bindSetups(platform->timeline);
 }
 
-void ContentTest::enter(const std::string& label) { shell->tarnsationfxto(label); }
+void ContentTest::enter(const std::string& label) { shell->goToScreen(label); }
 
 void ContentTest::settle() { ASSERT_TRUE(platform->loop.settle(30000)) << "still busy"; }
 

@@ -42,10 +42,10 @@ std::vector<std::string> leftovers(const std::filesystem::path& root);
 class TestShell : public ShellCalls {
  public:
   explicit TestShell(Platform& p) : p_(p) {}
-  void tarnsationfxto(const std::string& label) override;
+  void goToScreen(const std::string& label) override;
   void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
-  void gotobacksatage(const std::string&) override {}
+  void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override {}
   void home_Clicked() override {}
   std::vector<std::string> jumps;

@@ -6,7 +6,7 @@ namespace kh::test {
 
 namespace fs = std::filesystem;
 
-void ReportShell::tarnsationfxto(const std::string& label) {
+void ReportShell::goToScreen(const std::string& label) {
   jumps.push_back(label);
   p_.timeline.gotoAndStop(label);
 }

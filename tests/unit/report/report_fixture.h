@@ -24,10 +24,10 @@ namespace kh::test {
 class ReportShell : public ShellCalls {
  public:
   explicit ReportShell(Platform& p) : p_(p) {}
-  void tarnsationfxto(const std::string& label) override;
+  void goToScreen(const std::string& label) override;
   void checkStatus(Control*, Control*, const std::string&) override {}
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
-  void gotobacksatage(const std::string&) override {}
+  void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override { ++menuLeft; }
   void home_Clicked() override {}
   std::vector<std::string> jumps;
@@ -49,7 +49,7 @@ class ReportTest : public ::testing::Test {
   void grade(const std::vector<std::pair<std::string, std::string>>& attempts);
   // Opens the card from the main menu and, the start-up packages being ready, enters it.
   void openCard();
-  void enter(const std::string& label) { shell->tarnsationfxto(label); }
+  void enter(const std::string& label) { shell->goToScreen(label); }
   // The shown control of this name (nullptr: none).
   Control* control(const std::string& name) const;
   bool shown(const std::string& name) const;
