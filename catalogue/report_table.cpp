@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "catalogue/item_table.h"
+#include "catalogue/score_slot.h"
 
 namespace kh {
 
@@ -46,7 +47,7 @@ std::string ReportLesson::averageName() const {
 std::string ReportLesson::rowName() const { return averageName() + "m"; }
 
 std::string ReportLesson::slotName(int i) const {
-  return std::string(page->prefix) + "_f" + std::to_string(lesson) + "_i" + std::to_string(i) + "v";
+  return scoreSlotName(std::string(page->prefix) + "_f" + std::to_string(lesson) + "_i" + std::to_string(i));
 }
 
 const std::vector<ReportPage>& reportPages() {

@@ -2,12 +2,13 @@
 # check (tests/check_layers.sh), so both guard the same table.
 #
 # The folders from the bottom up; a folder may include headers of the folders beneath it.
-# catalogue, store | content, lessons, report: each row stands only on the rows beneath it,
-# and the folders of one row are siblings that never include each other. lessons still
-# stands on content for the olum book screen's set-up.
+# Each row stands only on the rows beneath it, and the folders of one row are siblings that
+# never include each other. The catalogue is pure data; the store names its score slots
+# by the catalogue's rule. lessons still stands on content for the olum book screen's set-up.
 set(KAHKESHAN_LAYERS
   "platform"
-  "catalogue store"
+  "catalogue"
+  "store"
   "content"
   "lessons report"
   "app"

@@ -1,6 +1,7 @@
 #include "lessons/lesson_screens.h"
 
 #include "catalogue/catalogue.h"
+#include "catalogue/score_slot.h"
 #include "lessons/grading.h"
 
 namespace kh {
@@ -42,7 +43,7 @@ void LessonScreens::setupLessonPage(const std::string& pageLabel) {
   if (it == pages_.end()) return;
   for (const Item* item : it->second.items) {
     if (!item->badge.empty()) {
-      const std::string* score = store_.slot(item->testId + "v");
+      const std::string* score = store_.slot(scoreSlotName(item->testId));
       if (Control* badge = p_.binder.control(item->badge)) badge->frame = starframe(score ? *score : std::string());
     }
     p_.binder.click(item->name, item->tapHandlerName());
@@ -95,7 +96,7 @@ std::optional<std::string> LessonScreens::field(const std::string& name) const {
 
 void LessonScreens::fieldNames(std::vector<std::string>& out) const {
   for (const Item& i : items())
-    if (!i.testId.empty()) out.push_back(i.testId + "v");
+    if (!i.testId.empty()) out.push_back(scoreSlotName(i.testId));
 }
 
 }  // namespace kh

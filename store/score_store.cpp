@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "catalogue/score_slot.h"
 #include "platform/base/files.h"
 #include "platform/base/handler_registry.h"
 #include "store/banner_name.h"
@@ -81,7 +82,7 @@ void ScoreStore::selectResultHandlerscore(const ResultSet& result) {
     if (row.size() < 2 || !row[0] || !row[1]) continue;
     const std::string& testId = *row[0];
     const std::string& score = *row[1];
-    slots_[testId + "v"] = score;
+    slots_[scoreSlotName(testId)] = score;
     log_.trace("row= " + score + "  test id= " + testId);
   }
 }
