@@ -25,14 +25,14 @@ AppShell::~AppShell() = default;
 
 void AppShell::bindSetups() {
   Timeline& t = p_.timeline;
-  t.setSetup(1, [this] { startup_.setupPosition1(); });
-  t.setSetup(2, [this] { setupPosition2(); });
-  t.setSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
-  t.setSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
+  t.addSetup(1, [this] { startup_.setupPosition1(); });
+  t.addSetup(2, [this] { setupPosition2(); });
+  t.addSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
+  t.addSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
   content_.bindSetups(t);
   report_.bindSetups(t);
-  // After the book screens': the olum book screen's set-up gains the poem taps.
-  lessonScreens_.bindSetups(t, content_.books());
+  // After the book screens': the olum book screen's set-ups go on with the poem taps.
+  lessonScreens_.bindSetups(t);
   // A book or lesson screen still without a set-up binds its back control; its own
   // behaviour is added by its subsystem. A position without a label of its own belongs to
   // the screen of the nearest label before it.
@@ -42,7 +42,7 @@ void AppShell::bindSetups() {
     if (t.hasSetup(n) || label.empty() || !p_.document.position(n)) continue;
     bool book = label.rfind("PLANET", 0) == 0;
     bool lesson = label.size() >= 2 && label[0] == 'p' && label[1] >= '1' && label[1] <= '8';
-    if (book || lesson) t.setSetup(n, [this] { setupBackOnly(); });
+    if (book || lesson) t.addSetup(n, [this] { setupBackOnly(); });
   }
 }
 

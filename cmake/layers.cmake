@@ -4,13 +4,12 @@
 # The folders from the bottom up; a folder may include headers of the folders beneath it.
 # Each row stands only on the rows beneath it, and the folders of one row are siblings that
 # never include each other. The catalogue is pure data; the store names its score slots
-# by the catalogue's rule. lessons still stands on content for the olum book screen's set-up.
+# by the catalogue's rule. content, lessons and report are siblings over both.
 set(KAHKESHAN_LAYERS
   "platform"
   "catalogue"
   "store"
-  "content"
-  "lessons report"
+  "content lessons report"
   "app"
   "frontend")
 # The platform libraries and, for each, the platform libraries it links.

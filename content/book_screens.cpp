@@ -12,7 +12,7 @@ void BookScreens::bindSetups(Timeline& t) {
       continue;
     }
     const Book* book = &b;
-    t.setSetup(at, [this, book] { setupBookScreen(*book); });
+    t.addSetup(at, [this, book] { setupBookScreen(*book); });
   }
 }
 

@@ -15,7 +15,7 @@ LessonScreens::LessonScreens(Platform& platform, Player& player, ScoreStore& sto
   for (const PageButton& b : pageButtons()) pages_[b.pageLabel()].buttons.push_back(&b);
 }
 
-void LessonScreens::bindSetups(Timeline& t, BookScreens& books) {
+void LessonScreens::bindSetups(Timeline& t) {
   for (const auto& [label, page] : pages_) {
     const int at = t.positionOf(label);
     if (at == 0) {
@@ -23,19 +23,17 @@ void LessonScreens::bindSetups(Timeline& t, BookScreens& books) {
       continue;
     }
     const std::string* pageLabel = &label;
-    t.setSetup(at, [this, pageLabel] { setupLessonPage(*pageLabel); });
+    t.addSetup(at, [this, pageLabel] { setupLessonPage(*pageLabel); });
   }
-  // The poems stand on the olum book screen: bound after its tiles, on every entry.
+  // The poems stand on the olum book screen: bound after its tiles (the book screen's own
+  // set-up comes first in the position's list), on every entry.
   const Book* olum = findBookByFolder("olum");
   const int at = olum ? t.positionOf(olum->screenLabel()) : 0;
   if (at == 0) {
     p_.log.trace("LOG ERROR: the timeline has no olum book screen");
     return;
   }
-  t.setSetup(at, [this, &books, olum] {
-    books.setupBookScreen(*olum);
-    bindPoemTaps();
-  });
+  t.addSetup(at, [this] { bindPoemTaps(); });
 }
 
 void LessonScreens::setupLessonPage(const std::string& pageLabel) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "content/book_screens.h"
 #include "catalogue/item_table.h"
 #include "catalogue/page_buttons.h"
 #include "lessons/player.h"
@@ -27,7 +26,7 @@ class LessonScreens : public FieldSource {
 
   // The set-up of every lesson page's position, and the poem taps added to the olum book
   // screen's set-up (after the book screen's own).
-  void bindSetups(Timeline& timeline, BookScreens& books);
+  void bindSetups(Timeline& timeline);
   // Set-up of one page, by its label ("p5_2", "p6_5_2").
   void setupLessonPage(const std::string& pageLabel);
   // The olum book screen: each poem tile's tap to its handler.

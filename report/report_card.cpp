@@ -31,7 +31,7 @@ void ReportCard::setupReportCard() {
 
 void ReportCard::bindSetups(Timeline& t) {
   const int at = t.positionOf("karnameh");
-  if (at > 0) t.setSetup(at, [this] { setupReportCard(); });
+  if (at > 0) t.addSetup(at, [this] { setupReportCard(); });
   pages_.bindSetups(t);
 }
 

@@ -12,7 +12,7 @@ constexpr const char* kMarks[] = {"a", "b", "c", "d"};  // the rows' marks for 4
 void ReportPages::bindSetups(Timeline& t) {
   for (const ReportPage& page : reportPages()) {
     const int at = t.positionOf(page.label);
-    if (at > 0) t.setSetup(at, [this, &page] { setupPage(page); });
+    if (at > 0) t.addSetup(at, [this, &page] { setupPage(page); });
   }
 }
 

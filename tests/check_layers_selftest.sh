@@ -30,7 +30,7 @@ expect_refused() {  # FILE TEXT REPORT
 expect_refused content/up.cpp '  #include "app/app_shell.h"' "content/up.cpp includes app/"
 expect_refused platform/base/up.cpp '#include "platform/net/ok.h"' "platform/base/up.cpp includes platform/net/"
 expect_refused platform/net/bundle.cpp '#include "platform/platform.h"' "includes the bundle"
-expect_refused report/side.cpp '#include "lessons/ok.h"' "report/side.cpp includes lessons/ (a sibling of report/)"
+expect_refused report/side.cpp '#include "content/ok.h"' "report/side.cpp includes content/ (a sibling of report/)"
 echo "layer check: refuses upward and sideways includes across and inside platform/, passes a clean tree"
 
 build=${1:-}
@@ -76,7 +76,8 @@ expect_compiles content/lesson_rows.cpp store/score_store.h "a layer beneath"
 expect_compiles content/lesson_rows.cpp catalogue/catalogue.h "a layer beneath"
 expect_compile_fails content/lesson_rows.cpp lessons/player.h "a layer above"
 expect_compile_fails content/lesson_rows.cpp app/app_shell.h "a layer above"
-expect_compile_fails report/report_card.cpp content/lesson_rows.h "a layer it does not stand on"
+expect_compile_fails report/report_card.cpp content/lesson_rows.h "a sibling"
+expect_compile_fails lessons/grading.cpp content/book_screens.h "a sibling"
 expect_compile_fails report/report_card.cpp lessons/player.h "a sibling"
 expect_compile_fails catalogue/catalogue.cpp store/score_store.h "a layer above"
 expect_compiles platform/display/display.cpp platform/base/debug_log.h "a library it links"

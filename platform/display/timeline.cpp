@@ -27,17 +27,16 @@ std::string Timeline::currentLabel() const {
   return it->second;
 }
 
-void Timeline::setSetup(int position, std::function<void()> setup) { setups_[position] = std::move(setup); }
+void Timeline::addSetup(int position, std::function<void()> setup) { setups_[position].push_back(std::move(setup)); }
 
 void Timeline::arrive(int position) {
   int from = current_;
   current_ = position;
   if (arrive_) arrive_(from, position);
   auto it = setups_.find(position);
-  if (it != setups_.end()) {
-    auto setup = it->second;  // a set-up may rebind set-ups
-    setup();
-  }
+  if (it == setups_.end()) return;
+  const auto setups = it->second;  // a set-up may add set-ups
+  for (const auto& setup : setups) setup();
 }
 
 bool Timeline::gotoAndStop(int position) {

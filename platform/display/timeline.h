@@ -1,11 +1,13 @@
-// The timeline: numbered positions, some labelled, each with at most one set-up that runs
-// every time the playhead arrives there (by a jump, a page step or by playing). The
+// The timeline: numbered positions, some labelled, each with an ordered list of set-ups
+// that run, in the order they were added, every time the playhead arrives there (by a
+// jump, a page step or by playing), so several subsystems can each add theirs to a screen. The
 // timeline stands still unless play() was called; while playing it moves one position per
 // frame tick.
 #pragma once
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kh {
 
@@ -25,7 +27,8 @@ class Timeline {
   // The label of the current position or of the nearest labelled position before it.
   std::string currentLabel() const;
 
-  void setSetup(int position, std::function<void()> setup);
+  // Adds a set-up after those the position has already.
+  void addSetup(int position, std::function<void()> setup);
   bool hasSetup(int position) const { return setups_.count(position) != 0; }
   // Runs before a position's set-up: the display places that position's controls.
   void setArriveHook(std::function<void(int from, int to)> hook) { arrive_ = std::move(hook); }
@@ -49,7 +52,7 @@ class Timeline {
   bool playing_ = false;
   std::map<int, std::string> labels_;
   std::map<std::string, int> positions_;
-  std::map<int, std::function<void()>> setups_;
+  std::map<int, std::vector<std::function<void()>>> setups_;
   std::function<void(int, int)> arrive_;
 };
 

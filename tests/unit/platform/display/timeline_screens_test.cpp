@@ -2,6 +2,8 @@
 // each position's controls on the display below what code put on top.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fuzz/checks/fuzz_checks.h"
 #include "platform/base/cp1252.h"
 #include "platform/display/display.h"
@@ -54,7 +56,7 @@ TEST(Timeline, CurrentLabelIsThatOfTheNearestLabelledPositionAtOrBefore) {
 TEST(Timeline, SetUpRunsOnEveryArrivalByJumpStepOrPlay) {
   Timeline t(5);
   int runs = 0;
-  t.setSetup(3, [&] { ++runs; });
+  t.addSetup(3, [&] { ++runs; });
   t.gotoAndStop(3);
   t.gotoAndStop(3);
   t.nextPosition();
@@ -73,9 +75,26 @@ TEST(Timeline, SetUpRunsOnEveryArrivalByJumpStepOrPlay) {
   EXPECT_FALSE(t.playing());
 }
 
+TEST(Timeline, SetUpsOfOnePositionRunInTheOrderAddedOnEveryArrival) {
+  Timeline t(5);
+  std::string order;
+  t.addSetup(2, [&] { order += 'a'; });
+  t.addSetup(2, [&] {
+    order += 'b';
+    // One added while the position's set-ups run joins from the next arrival on.
+    if (order == "ab") t.addSetup(2, [&] { order += 'c'; });
+  });
+  t.gotoAndStop(2);
+  EXPECT_EQ(order, "ab");
+  t.gotoAndStop(2);
+  EXPECT_EQ(order, "ababc");
+  EXPECT_TRUE(t.hasSetup(2));
+  EXPECT_FALSE(t.hasSetup(3));
+}
+
 TEST(Timeline, SetUpThatStopsHoldsThePlayhead) {
   Timeline t(10);
-  t.setSetup(4, [&] { t.stop(); });
+  t.addSetup(4, [&] { t.stop(); });
   t.gotoAndStop(1);
   t.play();
   for (int i = 0; i < 8; ++i) t.frameTick();
