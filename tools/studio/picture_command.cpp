@@ -1,4 +1,5 @@
-// picture --out FILE [--size WxH] [--label TEXT] [--style N]: a placeholder picture.
+// The picture command (its arguments are in the table of commands.cpp): a placeholder
+// picture.
 #include <cstdio>
 
 #include "tools/studio/commands.h"
@@ -8,13 +9,8 @@
 namespace kh::studio {
 
 int runPictureCommand(int argc, char** argv) {
-  const char* usage = "picture --out FILE.(jpg|png) [--size WxH] [--label TEXT] [--style N]";
-  auto opts = CliOptions::parse(argc, argv, {"out", "size", "label", "style"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  if (!opts->has("out")) {
-    std::fprintf(stderr, "usage: %s\n", usage);
-    return 2;
-  }
   PictureRequest req;
   req.outPath = opts->get("out");
   req.label = opts->get("label");

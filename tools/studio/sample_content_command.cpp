@@ -1,6 +1,6 @@
-// sample-content --out DIR [--movie-ext .kmv]: the tree the development server serves:
-// the two start-up packages, every lesson package of the catalogue at its server path,
-// banner pictures and the four link pages. Every movie is a real movie made by the movie
+// The sample-content command (its arguments are in the table of commands.cpp): the tree
+// the development server serves: the two start-up packages, every lesson package of the
+// catalogue at its server path, banner pictures and the four link pages. Every movie is a real movie made by the movie
 // compiler from a sample source (tools/studio/sample_movies.h): each lesson item's own,
 // the nineteen rewards and the opening titles.
 #include <algorithm>
@@ -96,13 +96,8 @@ bool build(const fs::path& out, const std::string& movieExt, std::string& error)
 }  // namespace
 
 int runSampleContentCommand(int argc, char** argv) {
-  const char* usage = "sample-content --out DIR [--movie-ext .kmv]";
-  auto opts = CliOptions::parse(argc, argv, {"out", "movie-ext"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  if (!opts->has("out")) {
-    std::fprintf(stderr, "usage: %s\n", usage);
-    return 2;
-  }
   const std::string movieExt = opts->get("movie-ext", KAHKESHAN_DEFAULT_MOVIE_EXT);
   if (!validMovieExt(movieExt)) {
     std::fprintf(stderr, "sample-content: movie extension must be '.' and letters or digits: %s\n", movieExt.c_str());
