@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "tools/studio/art_lesson_pieces.h"
+#include "tools/studio/whole_number.h"
 
 namespace kh::art {
 
@@ -26,13 +28,11 @@ struct Lcg {
   }
 };
 
+// The number a key spells after its prefix ("planet3" -> 3); 0 when it has another prefix
+// or anything but a number after it.
 int numberAfter(const std::string& key, const std::string& prefix) {
   if (key.rfind(prefix, 0) != 0) return 0;
-  try {
-    return std::stoi(key.substr(prefix.size()));
-  } catch (...) {
-    return 0;
-  }
+  return studio::wholeNumber(std::string_view(key).substr(prefix.size())).value_or(0);
 }
 
 // True when a light of this reach around (x, y) would touch one of the areas.
@@ -365,11 +365,7 @@ void reportMark(Canvas& c, char mark, bool on) {
 int frameOf(const std::string& key) {
   auto hash = key.find('#');
   if (hash == std::string::npos) return 1;
-  try {
-    return std::max(1, std::stoi(key.substr(hash + 1)));
-  } catch (...) {
-    return 1;
-  }
+  return std::max(1, studio::wholeNumber(std::string_view(key).substr(hash + 1)).value_or(1));
 }
 
 bool defaultArtSize(const std::string& key, int& w, int& h) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "build_settings.h"
 #include "content/catalogue.h"
@@ -17,6 +18,7 @@
 #include "tools/studio/studio_link_pages.h"
 #include "tools/studio/studio_picture.h"
 #include "tools/studio/studio_zip_writer.h"
+#include "tools/studio/whole_number.h"
 
 namespace kh::studio {
 
@@ -40,7 +42,10 @@ bool folderPackage(const std::string& folder, std::vector<std::string> names, co
   return true;
 }
 
-SampleMovie rewardByName(const std::string& name) { return rewardMovie(std::stoi(name.substr(1))); }
+// A reward by its name, t1 .. t19 (the names made in build below).
+SampleMovie rewardByName(const std::string& name) {
+  return rewardMovie(wholeNumber(std::string_view(name).substr(1)).value_or(1));
+}
 SampleMovie tizerByName(const std::string&) { return tizerMovie(); }
 
 bool lessonPackage(const kh::Lesson& lesson, const std::string& movieExt, std::vector<ZipWriteEntry>& entries,

@@ -1,6 +1,7 @@
 #include "tools/studio/studio_cli_options.h"
 
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -75,8 +76,10 @@ std::optional<int> CliOptions::number(const std::string& name, int lo, int hi) c
   const std::string text = get(name);
   const std::optional<int> n = wholeNumber(text);
   if (n && *n >= lo && *n <= hi) return n;
-  std::fprintf(stderr, "%s: --%s must be a whole number from %d to %d, got '%s'\n", command_.c_str(), name.c_str(), lo,
-               hi, text.c_str());
+  const std::string range =
+      "from " + std::to_string(lo) + (hi == std::numeric_limits<int>::max() ? "" : " to " + std::to_string(hi));
+  std::fprintf(stderr, "%s: --%s must be a whole number %s, got '%s'\n", command_.c_str(), name.c_str(), range.c_str(),
+               text.c_str());
   return std::nullopt;
 }
 

@@ -16,8 +16,9 @@ class CliOptions {
   static std::optional<CliOptions> parse(int argc, char** argv);
   bool has(const std::string& name) const { return values_.count(name) != 0; }
   std::string get(const std::string& name, const std::string& fallback = {}) const;
-  // The option's value as a whole number from lo to hi; an error line otherwise (a value
-  // that is no number, has anything after its digits or is out of range).
+  // The option's value as a whole number from lo to hi (no upper bound when hi is the
+  // largest int); an error line otherwise (a value that is no number, has anything after
+  // its digits or is out of range).
   std::optional<int> number(const std::string& name, int lo, int hi) const;
 
  private:
