@@ -118,7 +118,12 @@ int runArtworkCommand(int argc, char** argv) {
     }
     art::Canvas canvas(w, h);
     auto clear = marks.find(key);
-    art::paintArt(key, canvas, clear == marks.end() ? std::vector<art::Area>{} : clear->second);
+    if (!art::paintArt(key, canvas, clear == marks.end() ? std::vector<art::Area>{} : clear->second)) {
+      // A typo in the document's art table would otherwise ship a picture of nothing.
+      std::fprintf(stderr, "artwork: unknown art key %s: no painter draws it\n", key.c_str());
+      ++failures;
+      continue;
+    }
     std::filesystem::path target = std::filesystem::path(out) / file;
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);

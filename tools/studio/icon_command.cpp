@@ -21,9 +21,10 @@ int runIconCommand(int argc, char** argv) {
   if (!size) return 2;
   TTF_Init();
   art::Canvas canvas(*size, *size);
-  art::paintArt("planet1", canvas);
   std::string error;
-  const bool saved = canvas.savePng(opts->get("out"), error);
+  bool saved = false;
+  if (!art::paintArt("planet1", canvas)) error = "no painter for the art key planet1";
+  else saved = canvas.savePng(opts->get("out"), error);
   TTF_Quit();
   if (!saved) {
     std::fprintf(stderr, "icon: cannot write %s: %s\n", opts->get("out").c_str(), error.c_str());
