@@ -5,7 +5,7 @@
 
 #include "tools/studio/art_pieces.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 namespace {
 
@@ -120,4 +120,4 @@ bool paintLessonArt(const std::string& key, Canvas& c) {
   return true;
 }
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

@@ -9,7 +9,7 @@
 #include "tools/studio/art_lesson_pieces.h"
 #include "tools/studio/whole_number.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 namespace {
 
@@ -33,7 +33,7 @@ struct Lcg {
 // or anything but a number after it.
 int numberAfter(const std::string& key, const std::string& prefix) {
   if (key.rfind(prefix, 0) != 0) return 0;
-  return studio::wholeNumber(std::string_view(key).substr(prefix.size())).value_or(0);
+  return wholeNumber(std::string_view(key).substr(prefix.size())).value_or(0);
 }
 
 // True when a light of this reach around (x, y) would touch one of the areas.
@@ -371,7 +371,7 @@ void reportMark(Canvas& c, char mark, bool on) {
 int frameOf(const std::string& key) {
   auto hash = key.find('#');
   if (hash == std::string::npos) return 1;
-  return std::max(1, studio::wholeNumber(std::string_view(key).substr(hash + 1)).value_or(1));
+  return std::max(1, wholeNumber(std::string_view(key).substr(hash + 1)).value_or(1));
 }
 
 bool defaultArtSize(const std::string& key, int& w, int& h) {
@@ -390,7 +390,7 @@ bool paintArt(const std::string& key, Canvas& c) { return paintArt(key, c, {}); 
 bool paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepClear) {
   // A frame after the '#' is a whole number from 1 ("star#4"); anything else is a typo.
   if (const auto hash = key.find('#'); hash != std::string::npos) {
-    const std::optional<int> frame = studio::wholeNumber(std::string_view(key).substr(hash + 1));
+    const std::optional<int> frame = wholeNumber(std::string_view(key).substr(hash + 1));
     if (!frame || *frame < 1) return false;
   }
   if (paintLessonArt(key, c)) return true;
@@ -550,4 +550,4 @@ bool paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
   return true;
 }
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

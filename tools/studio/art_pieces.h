@@ -6,7 +6,7 @@
 
 #include "tools/studio/art_canvas.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 // A box of the picture, in its pixels.
 struct Area {
@@ -27,4 +27,4 @@ bool defaultArtSize(const std::string& key, int& w, int& h);
 // A short chime for planet 1..8 as a 16-bit mono WAV file image.
 std::string planetChimeWav(int planet);
 
-}  // namespace kh::art
+}  // namespace kh::studio::art
