@@ -1,9 +1,9 @@
-#include "fault.h"
+#include "tools/server/fault.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace khs {
+namespace kh::server {
 
 namespace {
 std::optional<std::int64_t> number(std::string_view s) {
@@ -75,4 +75,4 @@ std::string describeFault(const Fault& f) {
   return "?";
 }
 
-}  // namespace khs
+}  // namespace kh::server

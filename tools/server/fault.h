@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace khs {
+namespace kh::server {
 
 struct Fault {
   enum class Kind { Status, Cut, Drop, Garbage, Delay, Stall, Refuse, Slow };
@@ -29,4 +29,4 @@ constexpr std::int64_t kMaxGarbageBytes = 64 * 1024 * 1024;
 std::optional<Fault> parseFault(std::string_view entry);
 std::string describeFault(const Fault& f);
 
-}  // namespace khs
+}  // namespace kh::server

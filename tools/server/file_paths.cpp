@@ -1,10 +1,10 @@
-#include "file_paths.h"
+#include "tools/server/file_paths.h"
 
 #include <algorithm>
 #include <cctype>
 #include <system_error>
 
-namespace khs {
+namespace kh::server {
 
 namespace fs = std::filesystem;
 
@@ -51,4 +51,4 @@ std::string contentTypeFor(const fs::path& file) {
   return "application/octet-stream";
 }
 
-}  // namespace khs
+}  // namespace kh::server

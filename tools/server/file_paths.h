@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace khs {
+namespace kh::server {
 
 // The file that a URL-decoded request path names under root (which must be canonical), or
 // nothing: paths with "..", a backslash or NUL, paths that leave the root through a link,
@@ -15,4 +15,4 @@ std::optional<std::filesystem::path> resolveServedFile(const std::filesystem::pa
 // Content type by file extension (jpg, png, html, zip, ...); application/octet-stream otherwise.
 std::string contentTypeFor(const std::filesystem::path& file);
 
-}  // namespace khs
+}  // namespace kh::server

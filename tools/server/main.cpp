@@ -52,33 +52,33 @@
 #include <mutex>
 #include <thread>
 
-#include "fault.h"
-#include "file_paths.h"
-#include "report_form.h"
-#include "report_listing.h"
-#include "report_store.h"
-#include "response_body.h"
-#include "server_options.h"
+#include "tools/server/fault.h"
+#include "tools/server/file_paths.h"
+#include "tools/server/report_form.h"
+#include "tools/server/report_listing.h"
+#include "tools/server/report_store.h"
+#include "tools/server/response_body.h"
+#include "tools/server/server_options.h"
+
+namespace kh::server {
 
 namespace {
-
-using khs::Fault;
 
 // Requests seen so far of each path whose fault is for its first N requests only. Made whole
 // before the server starts, so the request threads only read the map.
 using FaultCounts = std::map<std::string, std::atomic<std::int64_t>>;
 
-FaultCounts countsFor(const khs::ServerOptions& opts) {
+FaultCounts countsFor(const ServerOptions& opts) {
   FaultCounts counts;
   for (const auto& [path, fault] : opts.faults)
     if (fault.times) counts[path] = 0;
   return counts;
 }
 
-std::optional<Fault> faultFor(const khs::ServerOptions& opts, FaultCounts& counts, const httplib::Request& req) {
+std::optional<Fault> faultFor(const ServerOptions& opts, FaultCounts& counts, const httplib::Request& req) {
   if (req.has_param("fault")) {
     // A bad entry in the query is answered as a client error by the caller.
-    return khs::parseFault(req.get_param_value("fault"));
+    return parseFault(req.get_param_value("fault"));
   }
   auto it = opts.faults.find(req.path);
   if (it == opts.faults.end()) return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<Fault> faultFor(const khs::ServerOptions& opts, FaultCounts& count
 }
 
 // A fault drawn for a file's GET under --random-faults (the size shapes cuts and slow links).
-std::optional<Fault> randomFaultFor(khs::RandomFaults* random, const httplib::Request& req,
+std::optional<Fault> randomFaultFor(RandomFaults* random, const httplib::Request& req,
                                     const std::filesystem::path& file) {
   if (!random || req.method != "GET") return std::nullopt;
   std::error_code ec;
@@ -112,17 +112,17 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
   }
   switch (fault->kind) {
     case Fault::Kind::Status:
-      khs::serveStatus(res, static_cast<int>(fault->value), req.path);
+      serveStatus(res, static_cast<int>(fault->value), req.path);
       return true;
     case Fault::Kind::Garbage:
-      khs::serveGarbage(req, res, static_cast<std::size_t>(fault->value), khs::contentTypeFor(req.path));
+      serveGarbage(req, res, static_cast<std::size_t>(fault->value), contentTypeFor(req.path));
       return true;
     case Fault::Kind::Refuse:
-      khs::dropConnection(req);
+      dropConnection(req);
       res.status = 500;
       return true;
     case Fault::Kind::Delay:
-      khs::sleepInterruptible(fault->value);
+      sleepInterruptible(fault->value);
       return false;
     case Fault::Kind::Cut:
     case Fault::Kind::Drop:
@@ -133,23 +133,23 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
   return false;
 }
 
-void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCounts& counts,
-                   const std::filesystem::path& root, khs::ReportStore& reports, khs::RandomFaults* random) {
+void installRoutes(httplib::Server& svr, const ServerOptions& opts, FaultCounts& counts,
+                   const std::filesystem::path& root, ReportStore& reports, RandomFaults* random) {
   using httplib::Request;
   using httplib::Response;
 
   svr.Get("/", [&opts, &counts](const Request& req, Response& res) {
     auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
-    khs::serveText(req, res, "ok", "text/plain", fault);
+    serveText(req, res, "ok", "text/plain", fault);
   });
 
   svr.Get(".*", [&opts, &counts, root, random](const Request& req, Response& res) {
     auto fault = faultFor(opts, counts, req);
-    auto file = khs::resolveServedFile(root, req.path);
+    auto file = resolveServedFile(root, req.path);
     if (!fault && file) fault = randomFaultFor(random, req, *file);
     if (answeredByFault(req, res, fault)) return;
-    if (!file || !khs::serveFile(req, res, *file, fault)) {
+    if (!file || !serveFile(req, res, *file, fault)) {
       res.status = 404;
       res.set_content("not found\n", "text/plain");
     }
@@ -161,22 +161,22 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCo
     res.set_header("Connection", "close");
     auto fault = faultFor(opts, counts, req);
     if (answeredByFault(req, res, fault)) return;
-    khs::ReportForm form;
-    std::string error = khs::checkReportForm(req.get_header_value("Content-Type"), req.body, form);
+    ReportForm form;
+    std::string error = checkReportForm(req.get_header_value("Content-Type"), req.body, form);
     if (!error.empty()) {
       std::fprintf(stderr, "report refused: %s\n", error.c_str());
       res.status = 400;
-      res.set_content("status=rejected&reason=" + khs::formEncode(error), "application/x-www-form-urlencoded");
+      res.set_content("status=rejected&reason=" + formEncode(error), "application/x-www-form-urlencoded");
       return;
     }
-    khs::ReportRow row{form.id1, form.kar1, form.grade1, req.body};
+    ReportRow row{form.id1, form.kar1, form.grade1, req.body};
     if (!reports.insert(row, error)) {
       std::fprintf(stderr, "report not stored: %s\n", error.c_str());
       res.status = 500;
       res.set_content("status=error", "application/x-www-form-urlencoded");
       return;
     }
-    khs::serveText(req, res, "status=ok", "application/x-www-form-urlencoded", fault);
+    serveText(req, res, "status=ok", "application/x-www-form-urlencoded", fault);
   });
 
   svr.Post(".*", [&opts, &counts](const Request& req, Response& res) {
@@ -191,17 +191,16 @@ void installRoutes(httplib::Server& svr, const khs::ServerOptions& opts, FaultCo
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+// The whole run of the server, from its command line (without the program's name) to its
+// exit status.
+int serve(const std::vector<std::string>& args) {
   for (const std::string& a : args)
-    if (a == "--list-reports") return khs::listReports(args);
+    if (a == "--list-reports") return listReports(args);
 
   std::string error;
-  auto opts = khs::parseServerOptions(args, error);
+  auto opts = parseServerOptions(args, error);
   if (!opts) {
-    std::fprintf(stderr, "kahkeshan-server: %s\n%s", error.c_str(), khs::serverUsage());
+    std::fprintf(stderr, "kahkeshan-server: %s\n%s", error.c_str(), serverUsage());
     return 2;
   }
 
@@ -212,7 +211,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto reports = khs::openReportStore(opts->reportsFile, khs::StoreUse::Receive, error);
+  auto reports = openReportStore(opts->reportsFile, StoreUse::Receive, error);
   if (!reports) {
     std::fprintf(stderr, "kahkeshan-server: %s\n", error.c_str());
     return 1;
@@ -235,7 +234,7 @@ int main(int argc, char** argv) {
   }
   svr.new_task_queue = [] { return new httplib::ThreadPool(32); };
   // No request of ours carries more than a report form; a longer body gets 413 unread.
-  svr.set_payload_max_length(khs::kMaxReportBodyBytes);
+  svr.set_payload_max_length(kMaxReportBodyBytes);
   // The server library's default is SO_REUSEPORT, which lets a second server bind a port
   // that one already listens on and share its connections. SO_REUSEADDR alone lets a
   // restart take its port back at once but refuses a port in use.
@@ -247,8 +246,8 @@ int main(int argc, char** argv) {
   // sends them: without this, the headers and a short body wait out the client's delayed
   // acknowledgement (about 40 ms a request on Linux).
   svr.set_tcp_nodelay(true);
-  std::unique_ptr<khs::RandomFaults> random;
-  if (opts->randomFaults) random = std::make_unique<khs::RandomFaults>(*opts->randomFaults);
+  std::unique_ptr<RandomFaults> random;
+  if (opts->randomFaults) random = std::make_unique<RandomFaults>(*opts->randomFaults);
   FaultCounts counts = countsFor(*opts);
   installRoutes(svr, *opts, counts, root, *reports, random.get());
 
@@ -272,7 +271,7 @@ int main(int argc, char** argv) {
   std::thread stopper([&, stopSignals] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
-    khs::gStopping = true;
+    gStopping = true;
     svr.stop();
     std::unique_lock<std::mutex> lock(doneMutex);
     if (!doneCv.wait_for(lock, std::chrono::milliseconds(250), [&] { return listenDone; })) {
@@ -293,12 +292,18 @@ int main(int argc, char** argv) {
     listenDone = true;
   }
   doneCv.notify_all();
-  if (!khs::gStopping) {
+  if (!gStopping) {
     // listen ended by itself: wake the signal thread so it can be joined.
-    khs::gStopping = true;
+    gStopping = true;
     pthread_kill(stopper.native_handle(), SIGTERM);
   }
   stopper.join();
   std::fprintf(stderr, "stopped\n");
-  return ok || khs::gStopping ? 0 : 1;
+  return ok || gStopping ? 0 : 1;
 }
+
+}  // namespace
+
+}  // namespace kh::server
+
+int main(int argc, char** argv) { return kh::server::serve({argv + 1, argv + argc}); }

@@ -1,10 +1,10 @@
-#include "random_faults.h"
+#include "tools/server/random_faults.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
-namespace khs {
+namespace kh::server {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::optional<Fault> RandomFaults::draw(const std::string& path, std::int64_t fi
   return fault;
 }
 
-}  // namespace khs
+}  // namespace kh::server

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "fault.h"
+#include "tools/server/fault.h"
 
-namespace khs {
+namespace kh::server {
 
 struct RandomFaultPlan {
   std::uint64_t seed = 0;
@@ -40,4 +40,4 @@ class RandomFaults {
   std::map<std::string, std::uint64_t> requests_;
 };
 
-}  // namespace khs
+}  // namespace kh::server

@@ -1,7 +1,7 @@
 // The form is decoded here rather than by the server library: the library merges the
 // query's parameters into the body's, and a receiver must know which fields the body
 // carried and how often.
-#include "report_form.h"
+#include "tools/server/report_form.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,7 +10,7 @@
 
 #include "platform/base/utf8.h"
 
-namespace khs {
+namespace kh::server {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::string formEncode(const std::string& text) {
   return out;
 }
 
-}  // namespace khs
+}  // namespace kh::server

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace khs {
+namespace kh::server {
 
 inline constexpr std::size_t kReportMarks = 86;
 inline constexpr std::size_t kMaxIdBytes = 64;
@@ -24,4 +24,4 @@ std::string checkReportForm(const std::string& contentType, const std::string& b
 // Percent-encodes a text for a form reply ("a b" -> "a%20b").
 std::string formEncode(const std::string& text);
 
-}  // namespace khs
+}  // namespace kh::server

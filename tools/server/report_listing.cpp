@@ -1,10 +1,10 @@
-#include "report_listing.h"
+#include "tools/server/report_listing.h"
 
 #include <cstdio>
 
 #include "catalogue/report_table.h"
 
-namespace khs {
+namespace kh::server {
 
 namespace {
 
@@ -102,4 +102,4 @@ int listReports(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace khs
+}  // namespace kh::server

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "report_store.h"
+#include "tools/server/report_store.h"
 
-namespace khs {
+namespace kh::server {
 
 std::string listingLine(const StoredReport& report);
 std::string csvHeading();
@@ -22,4 +22,4 @@ std::string csvCell(const std::string& text);
 // Runs the command; returns the process's exit status.
 int listReports(const std::vector<std::string>& args);
 
-}  // namespace khs
+}  // namespace kh::server

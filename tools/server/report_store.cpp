@@ -1,5 +1,5 @@
 // The SQLite store, and the choice between it and PostgreSQL by the source's form.
-#include "report_store.h"
+#include "tools/server/report_store.h"
 
 #include <sqlite3.h>
 
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "report_store_postgres.h"
+#include "tools/server/report_store_postgres.h"
 
-namespace khs {
+namespace kh::server {
 
 std::string utcNow() {
   std::time_t t = std::time(nullptr);
@@ -145,4 +145,4 @@ std::unique_ptr<ReportStore> openReportStore(const std::string& source, StoreUse
   return store;
 }
 
-}  // namespace khs
+}  // namespace kh::server

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace khs {
+namespace kh::server {
 
 struct ReportRow {
   std::string id1, kar1, grade1, body;
@@ -44,4 +44,4 @@ bool isPostgresSource(const std::string& source);
 // The current UTC time as ISO 8601 ("2024-05-01T10:00:00Z").
 std::string utcNow();
 
-}  // namespace khs
+}  // namespace kh::server

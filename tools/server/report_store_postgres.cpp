@@ -1,11 +1,11 @@
-#include "report_store_postgres.h"
+#include "tools/server/report_store_postgres.h"
 
 #include <libpq-fe.h>
 
 #include <mutex>
 #include <vector>
 
-namespace khs {
+namespace kh::server {
 
 namespace {
 
@@ -185,4 +185,4 @@ std::unique_ptr<ReportStore> openPostgresReportStore(const std::string& source, 
   return store;
 }
 
-}  // namespace khs
+}  // namespace kh::server

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "report_store.h"
+#include "tools/server/report_store.h"
 
-namespace khs {
+namespace kh::server {
 
 std::unique_ptr<ReportStore> openPostgresReportStore(const std::string& source, StoreUse use, std::string& error);
 
 // The address as it may be shown: scheme, user, host, port and database, no password.
 std::string describePostgresSource(const std::string& source);
 
-}  // namespace khs
+}  // namespace kh::server

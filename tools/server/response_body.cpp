@@ -1,4 +1,4 @@
-#include "response_body.h"
+#include "tools/server/response_body.h"
 
 #include <fcntl.h>
 #include <openssl/ssl.h>
@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "file_paths.h"
+#include "tools/server/file_paths.h"
 
-namespace khs {
+namespace kh::server {
 
 std::atomic<bool> gStopping{false};
 
@@ -259,4 +259,4 @@ void serveText(const httplib::Request& req, httplib::Response& res, std::string 
   serveSource(req, res, src, size, contentType, fault);
 }
 
-}  // namespace khs
+}  // namespace kh::server

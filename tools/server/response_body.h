@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "fault.h"
+#include "tools/server/fault.h"
 
-namespace khs {
+namespace kh::server {
 
 // Set when the server is stopping, so stalls and delays end early.
 extern std::atomic<bool> gStopping;
@@ -34,4 +34,4 @@ void sleepInterruptible(std::int64_t ms);
 // Closes the request's connection at once, so the client gets no answer at all.
 void dropConnection(const httplib::Request& req);
 
-}  // namespace khs
+}  // namespace kh::server

@@ -1,9 +1,9 @@
-#include "server_options.h"
+#include "tools/server/server_options.h"
 
 #include <charconv>
 #include <filesystem>
 
-namespace khs {
+namespace kh::server {
 
 const char* serverUsage() {
   return "usage: kahkeshan-server --root DIR --cert FILE --key FILE [--port N] [--host 127.0.0.1]\n"
@@ -88,4 +88,4 @@ std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& 
   return o;
 }
 
-}  // namespace khs
+}  // namespace kh::server

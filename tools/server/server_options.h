@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fault.h"
-#include "random_faults.h"
+#include "tools/server/fault.h"
+#include "tools/server/random_faults.h"
 
-namespace khs {
+namespace kh::server {
 
 struct ServerOptions {
   std::string root;
@@ -27,4 +27,4 @@ std::optional<ServerOptions> parseServerOptions(const std::vector<std::string>& 
 
 const char* serverUsage();
 
-}  // namespace khs
+}  // namespace kh::server

@@ -7,7 +7,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-namespace kh::art {
+namespace kh::studio::art {
 
 namespace {
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -225,4 +225,4 @@ bool Canvas::savePng(const std::string& path, std::string& error) const {
   return true;
 }
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

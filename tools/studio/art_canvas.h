@@ -9,7 +9,7 @@
 
 #include "platform/media/image.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 struct Rgba {
   float r = 0, g = 0, b = 0, a = 1;  // 0..1, straight alpha
@@ -61,4 +61,4 @@ class Canvas {
 
 std::vector<Pt> starPoints(float cx, float cy, float outer, float inner, int points, float turn);
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

@@ -5,7 +5,7 @@
 
 #include "tools/studio/art_pieces.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 namespace {
 
@@ -83,7 +83,8 @@ void pageArrow(Canvas& c, bool left, std::uint32_t colour) {
 // strip of the same frame, mirrored (each star is mirror-symmetric).
 void badge(Canvas& c, int frame) {
   Canvas strip(c.width(), c.height());
-  paintArt("star#" + std::to_string(frame), strip);
+  // Always painted: frame is 1 to 5, each a frame of the star strip.
+  (void)paintArt("star#" + std::to_string(frame), strip);
   const kh::Image img = strip.toImage();
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
@@ -119,4 +120,4 @@ bool paintLessonArt(const std::string& key, Canvas& c) {
   return true;
 }
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

@@ -6,11 +6,11 @@
 
 #include "tools/studio/art_canvas.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 // Paints the art key when it is one of the lesson pages' ("item_animation",
 // "item_exercise", "item_az", "badge#1" .. "badge#5", "page_next", "page_prev"); false for
 // any other key.
 bool paintLessonArt(const std::string& key, Canvas& canvas);
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

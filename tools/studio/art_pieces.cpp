@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "tools/studio/art_lesson_pieces.h"
+#include "tools/studio/whole_number.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 namespace {
 
@@ -26,13 +29,11 @@ struct Lcg {
   }
 };
 
+// The number a key spells after its prefix ("planet3" -> 3); 0 when it has another prefix
+// or anything but a number after it.
 int numberAfter(const std::string& key, const std::string& prefix) {
   if (key.rfind(prefix, 0) != 0) return 0;
-  try {
-    return std::stoi(key.substr(prefix.size()));
-  } catch (...) {
-    return 0;
-  }
+  return wholeNumber(std::string_view(key).substr(prefix.size())).value_or(0);
 }
 
 // True when a light of this reach around (x, y) would touch one of the areas.
@@ -65,7 +66,9 @@ void starField(Canvas& c, std::uint32_t seed, int count, const std::vector<Area>
   }
 }
 
-void background(Canvas& c, const std::string& key, const std::vector<Area>& keepClear) {
+// A sky of one of the backgrounds (bg_start, bg_intro, bg_menu, bg_player, bg_report,
+// bg_bookN, bg_lessonN); false, painting nothing, for any other key.
+bool background(Canvas& c, const std::string& key, const std::vector<Area>& keepClear) {
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   Rgba top = hex(0x0b1036), bottom = hex(0x3a1f6e);
   std::uint32_t seed = 7;
@@ -87,6 +90,8 @@ void background(Canvas& c, const std::string& key, const std::vector<Area>& keep
     top = mix(hex(0x0a0e30), p, lesson ? 0.25f : 0.12f);
     bottom = mix(hex(0x2a1a5a), p, lesson ? 0.55f : 0.4f);
     seed = static_cast<std::uint32_t>(100 + tint * 7 + (lesson ? 3 : 0));
+  } else {
+    return false;
   }
   c.verticalGradient(top, bottom);
   // Soft nebulae.
@@ -118,6 +123,7 @@ void background(Canvas& c, const std::string& key, const std::vector<Area>& keep
         },
         [](float, float) { return withAlpha(hex(0xfff0c8), 0.85f); });
   }
+  return true;
 }
 
 void planet(Canvas& c, int n) {
@@ -365,11 +371,7 @@ void reportMark(Canvas& c, char mark, bool on) {
 int frameOf(const std::string& key) {
   auto hash = key.find('#');
   if (hash == std::string::npos) return 1;
-  try {
-    return std::max(1, std::stoi(key.substr(hash + 1)));
-  } catch (...) {
-    return 1;
-  }
+  return std::max(1, wholeNumber(std::string_view(key).substr(hash + 1)).value_or(1));
 }
 
 bool defaultArtSize(const std::string& key, int& w, int& h) {
@@ -383,16 +385,24 @@ bool defaultArtSize(const std::string& key, int& w, int& h) {
   return true;
 }
 
-void paintArt(const std::string& key, Canvas& c) { paintArt(key, c, {}); }
+bool paintArt(const std::string& key, Canvas& c) { return paintArt(key, c, {}); }
 
-void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepClear) {
-  if (paintLessonArt(key, c)) return;
+bool paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepClear) {
+  // A frame after the '#' is a whole number from 1 ("star#4"); anything else is a typo.
+  if (const auto hash = key.find('#'); hash != std::string::npos) {
+    const std::optional<int> frame = wholeNumber(std::string_view(key).substr(hash + 1));
+    if (!frame || *frame < 1) return false;
+  }
+  if (paintLessonArt(key, c)) return true;
   float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
   float cx = w / 2, cy = h / 2, s = std::min(w, h);
   std::string base = key.substr(0, key.find('#'));
   int frame = frameOf(key);
   if (base.rfind("bg_", 0) == 0) return background(c, base, keepClear);
-  if (int n = numberAfter(base, "planet")) return planet(c, n);
+  if (int n = numberAfter(base, "planet")) {
+    planet(c, n);
+    return true;
+  }
   if (base == "back") {
     roundButton(c, 0xff8a2a);
     arrowLeft(c, cx, cy - 1, s * 0.28f, kWhite);
@@ -535,8 +545,9 @@ void paintArt(const std::string& key, Canvas& c, const std::vector<Area>& keepCl
     c.roundBoxGradient(2.5f, 2.5f, w - 5, h - 5, (h - 5) / 2, hex(0x9af07a), hex(0x2fb55e));
     c.roundBox(h / 2, 5, w - h, 3, 1.5f, withAlpha(kWhite, 0.45f));
   } else {
-    panel(c, 0xf4f6ff, 0.9f, 0x7a8cff);
+    return false;
   }
+  return true;
 }
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

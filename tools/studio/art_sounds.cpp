@@ -5,7 +5,7 @@
 
 #include "tools/studio/art_pieces.h"
 
-namespace kh::art {
+namespace kh::studio::art {
 
 namespace {
 void put16(std::string& s, std::uint16_t v) {
@@ -59,4 +59,4 @@ std::string planetChimeWav(int planet) {
   return wav;
 }
 
-}  // namespace kh::art
+}  // namespace kh::studio::art

@@ -1,9 +1,8 @@
-// artwork --out DIR --doc FILE: paints every art key of the screen document into
-// DIR/<file of the key> (art/<key>.png) and writes the planets' voice chimes
-// (DIR/sounds/vp1.wav ..). Sizes come from the controls that name each key; a picture's sky
+// The artwork command (its arguments are in the table of commands.cpp): paints every art
+// key of the screen document into DIR/<file of the key> (art/<key>.png) and writes the
+// planets' voice chimes (DIR/sounds/vp1.wav ..). Sizes come from the controls that name each key; a picture's sky
 // keeps its stars and sparkles off the texts drawn over it.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include "tools/studio/art_canvas.h"
 #include "tools/studio/art_pieces.h"
 #include "tools/studio/commands.h"
+#include "tools/studio/studio_cli_options.h"
 
 namespace kh::studio {
 
@@ -81,19 +81,10 @@ bool safeRelative(const std::string& file) {
 }  // namespace
 
 int runArtworkCommand(int argc, char** argv) {
-  std::string out, docFile;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--out") && i + 1 < argc) out = argv[++i];
-    else if (!std::strcmp(argv[i], "--doc") && i + 1 < argc) docFile = argv[++i];
-    else {
-      std::fprintf(stderr, "usage: artwork --out DIR --doc FILE\n");
-      return 2;
-    }
-  }
-  if (out.empty() || docFile.empty()) {
-    std::fprintf(stderr, "usage: artwork --out DIR --doc FILE\n");
-    return 2;
-  }
+  auto opts = CliOptions::parse(argc, argv);
+  if (!opts) return 2;
+  const std::string out = opts->get("out"), docFile = opts->get("doc");
+  if (out.empty() || docFile.empty()) return commandUsage(argv[0]);
   std::string error;
   auto doc = ScreenDocument::load(docFile, error);
   if (!doc) {
@@ -127,7 +118,12 @@ int runArtworkCommand(int argc, char** argv) {
     }
     art::Canvas canvas(w, h);
     auto clear = marks.find(key);
-    art::paintArt(key, canvas, clear == marks.end() ? std::vector<art::Area>{} : clear->second);
+    if (!art::paintArt(key, canvas, clear == marks.end() ? std::vector<art::Area>{} : clear->second)) {
+      // A typo in the document's art table would otherwise ship a picture of nothing.
+      std::fprintf(stderr, "artwork: unknown art key %s: no painter draws it\n", key.c_str());
+      ++failures;
+      continue;
+    }
     std::filesystem::path target = std::filesystem::path(out) / file;
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);

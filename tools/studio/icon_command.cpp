@@ -1,6 +1,8 @@
-// icon --out FILE.png --size N: the app's icon, the first planet of the menu's artwork,
-// painted afresh at N x N pixels (so every size is sharp, none scaled from another).
+// The icon command (its arguments are in the table of commands.cpp): the app's icon, the
+// first planet of the menu's artwork, painted afresh at N x N pixels (so every size is
+// sharp, none scaled from another).
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <SDL_ttf.h>
@@ -13,24 +15,16 @@
 namespace kh::studio {
 
 int runIconCommand(int argc, char** argv) {
-  const char* usage = "icon --out FILE.png --size N";
-  auto opts = CliOptions::parse(argc, argv, {"out", "size"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  int size = 0;
-  try {
-    size = std::stoi(opts->get("size"));
-  } catch (...) {
-    size = 0;
-  }
-  if (!opts->has("out") || size < 16 || size > 1024) {
-    std::fprintf(stderr, "usage: %s (N from 16 to 1024)\n", usage);
-    return 2;
-  }
+  const std::optional<int> size = opts->number("size", 16, 1024);
+  if (!size) return 2;
   TTF_Init();
-  art::Canvas canvas(size, size);
-  art::paintArt("planet1", canvas);
+  art::Canvas canvas(*size, *size);
   std::string error;
-  const bool saved = canvas.savePng(opts->get("out"), error);
+  bool saved = false;
+  if (!art::paintArt("planet1", canvas)) error = "no painter for the art key planet1";
+  else saved = canvas.savePng(opts->get("out"), error);
   TTF_Quit();
   if (!saved) {
     std::fprintf(stderr, "icon: cannot write %s: %s\n", opts->get("out").c_str(), error.c_str());

@@ -1,6 +1,7 @@
-// movie compile SRC.json OUT: compiles a JSON movie source; pictures and sounds it names are
+// The movie command (its two forms are in the table of commands.cpp).
+// movie compile: compiles a JSON movie source; pictures and sounds it names are
 // files relative to the source's folder (no absolute paths, no "..").
-// movie info FILE...: one line per movie file (frames, rate, stage, pictures, sounds, tap
+// movie info: one line per movie file (frames, rate, stage, pictures, sounds, tap
 // areas, evaluate calls), or why it does not load; exits 1 if any does not.
 #include <cstdio>
 #include <cstring>
@@ -19,13 +20,6 @@ namespace kh::studio {
 namespace {
 
 namespace fs = std::filesystem;
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: kahkeshan-studio movie compile SRC.json OUT\n"
-               "       kahkeshan-studio movie info FILE...\n");
-  return 2;
-}
 
 bool safeRelative(const std::string& name) {
   fs::path p(name);
@@ -91,9 +85,9 @@ int info(int argc, char** argv) {
 }  // namespace
 
 int runMovieCommand(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "compile") == 0 && argc == 4) return compile(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "compile") == 0) return compile(argv[2], argv[3]);
   if (argc >= 3 && std::strcmp(argv[1], "info") == 0) return info(argc - 2, argv + 2);
-  return usage();
+  return commandUsage(argv[0]);
 }
 
 }  // namespace kh::studio

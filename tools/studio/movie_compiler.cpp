@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include "platform/movie/movie_parser.h"
 #include "platform/movie/movie_picture.h"
 #include "platform/movie/movie_writer.h"
+#include "tools/studio/whole_number.h"
 
 namespace kh::studio {
 
@@ -51,8 +53,9 @@ std::uint32_t color(const json& j, const std::string& where) {
   if ((s.size() != 7 && s.size() != 9) || s[0] != '#') bad(where, "a colour \"#rrggbb\" or \"#rrggbbaa\" is needed");
   for (std::size_t i = 1; i < s.size(); ++i)
     if (!std::isxdigit(static_cast<unsigned char>(s[i]))) bad(where, "bad colour " + s);
-  auto rgb = static_cast<std::uint32_t>(std::stoul(s.substr(1, 6), nullptr, 16));
-  std::uint32_t a = s.size() == 9 ? static_cast<std::uint32_t>(std::stoul(s.substr(7, 2), nullptr, 16)) : 0xff;
+  std::uint32_t rgb = 0, a = 0xff;
+  std::from_chars(s.data() + 1, s.data() + 7, rgb, 16);
+  if (s.size() == 9) std::from_chars(s.data() + 7, s.data() + 9, a, 16);
   return (a << 24) | rgb;
 }
 
@@ -129,7 +132,7 @@ class Compiler {
   int frameKey(const std::string& key, const std::string& where) {
     if (!key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
       if (key.size() > 6) bad(where, "frame out of range");
-      return frame(json(std::stoi(key)), where);
+      return frame(json(wholeNumber(key).value_or(0)), where);
     }
     return frame(json(key), where);
   }

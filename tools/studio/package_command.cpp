@@ -1,4 +1,5 @@
-// package --from DIR --out FILE.zip: zips a folder's contents, names relative to DIR.
+// The package command (its arguments are in the table of commands.cpp): zips a folder's
+// contents, names relative to the folder.
 #include <cstdio>
 
 #include "tools/studio/commands.h"
@@ -8,13 +9,8 @@
 namespace kh::studio {
 
 int runPackageCommand(int argc, char** argv) {
-  const char* usage = "package --from DIR --out FILE.zip";
-  auto opts = CliOptions::parse(argc, argv, {"from", "out"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  if (!opts->has("from") || !opts->has("out")) {
-    std::fprintf(stderr, "usage: %s\n", usage);
-    return 2;
-  }
   std::vector<ZipWriteEntry> entries;
   std::string error;
   if (!collectFolder(opts->get("from"), entries, error) || !writeZipFile(opts->get("out"), entries, error)) {

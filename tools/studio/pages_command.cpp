@@ -1,4 +1,5 @@
-// pages --out DIR: the four link pages of the panel server.
+// The pages command (its arguments are in the table of commands.cpp): the four link pages
+// of the panel server.
 #include <cstdio>
 
 #include "tools/studio/commands.h"
@@ -8,13 +9,8 @@
 namespace kh::studio {
 
 int runPagesCommand(int argc, char** argv) {
-  const char* usage = "pages --out DIR";
-  auto opts = CliOptions::parse(argc, argv, {"out"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  if (!opts->has("out")) {
-    std::fprintf(stderr, "usage: %s\n", usage);
-    return 2;
-  }
   std::string error;
   if (!writeLinkPages(opts->get("out"), error)) {
     std::fprintf(stderr, "pages: %s\n", error.c_str());

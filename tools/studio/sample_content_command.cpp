@@ -1,12 +1,13 @@
-// sample-content --out DIR [--movie-ext .kmv]: the tree the development server serves:
-// the two start-up packages, every lesson package of the catalogue at its server path,
-// banner pictures and the four link pages. Every movie is a real movie made by the movie
+// The sample-content command (its arguments are in the table of commands.cpp): the tree
+// the development server serves: the two start-up packages, every lesson package of the
+// catalogue at its server path, banner pictures and the four link pages. Every movie is a real movie made by the movie
 // compiler from a sample source (tools/studio/sample_movies.h): each lesson item's own,
 // the nineteen rewards and the opening titles.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "build_settings.h"
 #include "catalogue/catalogue.h"
@@ -17,6 +18,7 @@
 #include "tools/studio/studio_link_pages.h"
 #include "tools/studio/studio_picture.h"
 #include "tools/studio/studio_zip_writer.h"
+#include "tools/studio/whole_number.h"
 
 namespace kh::studio {
 
@@ -40,7 +42,10 @@ bool folderPackage(const std::string& folder, std::vector<std::string> names, co
   return true;
 }
 
-SampleMovie rewardByName(const std::string& name) { return rewardMovie(std::stoi(name.substr(1))); }
+// A reward by its name, t1 .. t19 (the names made in build below).
+SampleMovie rewardByName(const std::string& name) {
+  return rewardMovie(wholeNumber(std::string_view(name).substr(1)).value_or(1));
+}
 SampleMovie tizerByName(const std::string&) { return tizerMovie(); }
 
 bool lessonPackage(const kh::Lesson& lesson, const std::string& movieExt, std::vector<ZipWriteEntry>& entries,
@@ -96,13 +101,8 @@ bool build(const fs::path& out, const std::string& movieExt, std::string& error)
 }  // namespace
 
 int runSampleContentCommand(int argc, char** argv) {
-  const char* usage = "sample-content --out DIR [--movie-ext .kmv]";
-  auto opts = CliOptions::parse(argc, argv, {"out", "movie-ext"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  if (!opts->has("out")) {
-    std::fprintf(stderr, "usage: %s\n", usage);
-    return 2;
-  }
   const std::string movieExt = opts->get("movie-ext", KAHKESHAN_DEFAULT_MOVIE_EXT);
   if (!validMovieExt(movieExt)) {
     std::fprintf(stderr, "sample-content: movie extension must be '.' and letters or digits: %s\n", movieExt.c_str());

@@ -1,4 +1,5 @@
-// screens --out FILE: writes the screen document (assets/screens.json is its output).
+// The screens command (its arguments are in the table of commands.cpp): writes the screen
+// document (assets/screens.json is its output).
 #include <cstdio>
 #include <string>
 
@@ -10,13 +11,8 @@
 namespace kh::studio {
 
 int runScreensCommand(int argc, char** argv) {
-  const char* usage = "screens --out FILE";
-  auto opts = CliOptions::parse(argc, argv, {"out"}, usage);
+  auto opts = CliOptions::parse(argc, argv);
   if (!opts) return 2;
-  if (!opts->has("out")) {
-    std::fprintf(stderr, "usage: %s\n", usage);
-    return 2;
-  }
   std::string error;
   if (!files::writeAtomic(opts->get("out"), screenDocumentText(), error)) {
     std::fprintf(stderr, "screens: %s\n", error.c_str());

@@ -1,6 +1,9 @@
 #include "tools/studio/studio_item_titles.h"
 
 #include <cctype>
+#include <string_view>
+
+#include "tools/studio/whole_number.h"
 
 namespace kh::studio {
 
@@ -10,7 +13,7 @@ namespace {
 int trailingNumber(const std::string& name) {
   std::size_t at = name.size();
   while (at > 0 && std::isdigit(static_cast<unsigned char>(name[at - 1]))) --at;
-  return at < name.size() ? std::stoi(name.substr(at)) : 1;
+  return wholeNumber(std::string_view(name).substr(at)).value_or(1);
 }
 
 // The named qoran lessons and the poems by their names.

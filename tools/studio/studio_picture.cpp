@@ -164,8 +164,10 @@ int styleForText(const std::string& text) {
 
 bool makePicture(const PictureRequest& request, std::string& error) {
   namespace fs = std::filesystem;
-  if (request.width < 16 || request.height < 16 || request.width > 8192 || request.height > 8192) {
-    error = "picture size out of range (16..8192)";
+  if (request.width < kMinPictureSide || request.height < kMinPictureSide || request.width > kMaxPictureSide ||
+      request.height > kMaxPictureSide) {
+    error =
+        "picture size out of range (" + std::to_string(kMinPictureSide) + ".." + std::to_string(kMaxPictureSide) + ")";
     return false;
   }
   std::string ext = fs::path(request.outPath).extension().string();

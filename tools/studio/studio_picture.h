@@ -6,6 +6,9 @@
 
 namespace kh::studio {
 
+// The sides a picture may have, in pixels.
+inline constexpr int kMinPictureSide = 16, kMaxPictureSide = 8192;
+
 struct PictureRequest {
   std::string outPath;  // .jpg / .jpeg (JPEG) or .png (PNG)
   int width = 1024;
