@@ -198,7 +198,6 @@ class Stage {
   // Takes a control off the display if it is on it; returns whether it was.
   bool removeFromDisplay(Control* c);
   bool onDisplay(const Control* c) const { return c && root_->contains(c); }
-  const std::shared_ptr<Control>& rootShared() const { return root_; }
 
   NamedListeners<> frameListeners;
   NamedListeners<int> swipeListeners;  // horizontal direction: 1 right, -1 left, 0 vertical
