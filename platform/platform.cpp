@@ -30,6 +30,8 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
                    SystemMaker makeSystem, SoundMaker makeSound)
     : settings(std::move(s)),
       paths(std::move(p)),
+      // A run on the virtual clock is a scripted one, which reads its whole log back.
+      log(virtualClock ? DebugLog::kReadBackLines : DebugLog::kAppLines),
       clock(makeClock(virtualClock)),
       loop(*clock, settings.fps),
       worker(loop),

@@ -35,7 +35,6 @@ class SharedStatement {
   // Attaches a handler for the next successful result only. It is detached before it
   // runs, and also when the run fails, so a handler never fires for a later statement.
   void onResult(ResultHandler handler) { result_ = std::move(handler); }
-  bool hasResultHandler() const { return static_cast<bool>(result_); }
   void onFailure(FailureHandler handler) { failure_ = std::move(handler); }
 
   // Runs the statement to its end; true when it completed. The result handler sees every

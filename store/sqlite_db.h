@@ -29,7 +29,6 @@ class Database {
   // ReadOnly refuses every write.
   bool open(const std::filesystem::path& file, Mode mode);
   void close();
-  bool isOpen() const { return db_ != nullptr; }
 
   // Compiles one statement. The statement is not valid (Statement::valid() false) on failure.
   Statement prepare(std::string_view sqlText);

@@ -1,10 +1,13 @@
 #include "platform/base/debug_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/base/one_line.h"
 
 namespace kh {
+
+DebugLog::DebugLog(std::size_t maxLines) : maxLines_(std::max<std::size_t>(1, maxLines)) {}
 
 void DebugLog::trace(std::string line) {
   // A trace line stays one line: a name from outside, such as a zip entry's, must not be
@@ -16,9 +19,8 @@ void DebugLog::trace(std::string line) {
     }
   }
   if (echo_) std::fprintf(stderr, "[log] %s\n", line.c_str());
-  // Keep a bounded history so a long run cannot grow memory without end.
-  constexpr std::size_t kMaxLines = 200000;
-  if (lines_.size() >= kMaxLines) lines_.erase(lines_.begin(), lines_.begin() + kMaxLines / 2);
+  // A bounded history, so a long run cannot grow memory without end.
+  if (lines_.size() >= maxLines_) lines_.pop_front();
   lines_.push_back(std::move(line));
 }
 

@@ -46,8 +46,6 @@ EventLoop::EventLoop(Clock& clock, int fps) : clock_(clock), fps_(std::max(1, fp
 
 EventLoop::~EventLoop() = default;
 
-Micros EventLoop::framePeriod() const { return 1000000 / fps_; }
-
 void EventLoop::scheduleFrame() {
   // Frame k falls at origin + k * 1e6 / fps, computed from the origin so no rounding drifts.
   ++frameCount_;

@@ -56,7 +56,6 @@ class RepeatingTimer {
   void stop();
   void reset() { stop(); }
   bool running() const { return running_; }
-  Micros period() const { return period_; }
 
  private:
   friend class EventLoop;
@@ -80,7 +79,6 @@ class EventLoop {
   Clock& clock() { return clock_; }
   Micros now() const { return clock_.now(); }
   int fps() const { return fps_; }
-  Micros framePeriod() const;
 
   // One-shot call after ms; returns an id for cancel().
   TaskId delay(std::int64_t ms, std::function<void()> fn);
@@ -115,7 +113,6 @@ class EventLoop {
   // Real-clock driving (the app): runs until quit().
   void run();
   void quit() { quit_ = true; }
-  bool quitting() const { return quit_; }
 
   std::size_t pendingCount() const { return schedule_.size(); }
   bool hasPosted() const;

@@ -36,7 +36,7 @@ RunResult runOnce(const std::filesystem::path& storage, const std::string& conte
   ScenarioRunner r(o);
   int rc = r.runText(script);
   RunResult run{rc, out.str(), r.app() ? r.app()->field("bannerSource").value_or("") : "", {}};
-  if (r.platform()) run.log = r.platform()->log.lines();
+  if (r.platform()) run.log.assign(r.platform()->log.lines().begin(), r.platform()->log.lines().end());
   return run;
 }
 
