@@ -103,7 +103,7 @@ struct RealMenu {
     }
     kh::Settings s = kh::Settings::defaults();
     s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
-    platform = std::make_unique<kh::Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, true);
+    platform = std::make_unique<kh::Platform>(s, paths, std::move(*doc), kh::PlatformOptions(kh::ClockKind::Virtual));
     app = std::make_unique<kh::AppShell>(*platform);
     kh::AppShell* a = app.get();
     platform->loop.setFrameHandler([a] { a->frameTick(); });

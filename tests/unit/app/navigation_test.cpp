@@ -23,7 +23,7 @@ struct ShellTest : ::testing::Test {
     ASSERT_TRUE(doc) << error;
     Settings s = Settings::defaults();
     s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
-    platform = std::make_unique<Platform>(s, paths, std::move(*doc), true, true);
+    platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
     system = static_cast<HeadlessSystem*>(platform->system.get());
     app = std::make_unique<AppShell>(*platform);
   }
