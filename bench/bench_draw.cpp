@@ -128,7 +128,7 @@ struct RealMenu {
   void frame() {
     kh::MainMenu& menu = app->mainMenu();
     const double target = menu.index() * stage().width();
-    if (std::abs(target - menu.currentX()) < 1) stage().swipe(menu.index() == 7 ? 1 : forward_ ? -1 : 1);
+    if (std::abs(target - menu.carousel().position()) < 1) stage().swipe(menu.index() == 7 ? 1 : forward_ ? -1 : 1);
     if (menu.index() == 7) forward_ = false;
     if (menu.index() == 0) forward_ = true;
     platform->loop.tickFrames(1);
