@@ -11,9 +11,9 @@ namespace kh {
 namespace {
 // The controller's own named handlers and fields.
 const HandlerRow<AppShell> kHandlers[] = {
-    {"back_Clicked", &AppShell::goBack},
-    {"home_Clicked", &AppShell::home_Clicked},
-    {"exitApp", &AppShell::exitApp},
+    {"back_Clicked", [](AppShell& a) { a.goBack(); }},
+    {"home_Clicked", [](AppShell& a) { a.home_Clicked(); }},
+    {"exitApp", [](AppShell& a) { a.exitApp(); }},
 };
 const FieldRow<AppShell> kFields[] = {
     {"screen", [](const AppShell& a) { return a.currentLabel(); }},

@@ -8,21 +8,14 @@
 namespace kh {
 
 namespace {
-struct Link {
-  const char* handler;
-  const char* path;
-};
-constexpr Link kLinks[] = {
-    {"friendbt_Clicked", "/panel/friend"},
-    {"helpbt_Clicked", "/panel/help"},
-    {"sokhanbt_Clicked", "/panel/sokhan"},
-    {"aboutbt_Clicked", "/panel/about"},
-};
-
-// The main menu's named handlers (the links above besides) and fields.
+// The main menu's named handlers and fields.
 const HandlerRow<MainMenu> kHandlers[] = {
-    {"karnameh_Clicked", &MainMenu::openReportCard},
-    {"loop", &MainMenu::frameTick},
+    {"karnameh_Clicked", [](MainMenu& m) { m.openReportCard(); }},
+    {"friendbt_Clicked", [](MainMenu& m) { m.openLink("/panel/friend"); }},
+    {"helpbt_Clicked", [](MainMenu& m) { m.openLink("/panel/help"); }},
+    {"sokhanbt_Clicked", [](MainMenu& m) { m.openLink("/panel/sokhan"); }},
+    {"aboutbt_Clicked", [](MainMenu& m) { m.openLink("/panel/about"); }},
+    {"loop", [](MainMenu& m) { m.frameTick(); }},
     {"planetdown", nullptr},
     {"planetclicked", nullptr},
     {"onSwipe", nullptr},
@@ -82,13 +75,7 @@ void MainMenu::leave() {
   carousel_.close();
 }
 
-void MainMenu::registerHandlers(HandlerRegistry& h) {
-  for (const Link& l : kLinks) {
-    const std::string path = l.path;
-    h.add(l.handler, [this, path] { openLink(path); });
-  }
-  registerRows(h, *this, kHandlers);
-}
+void MainMenu::registerHandlers(HandlerRegistry& h) { registerRows(h, *this, kHandlers); }
 
 std::optional<std::string> MainMenu::field(const std::string& name) const { return readRow(*this, kFields, name); }
 

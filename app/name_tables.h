@@ -9,12 +9,12 @@
 
 namespace kh {
 
-// A handler name and the method it runs; no method for a name that is bound to an event
-// with its argument (a press, a swipe) and is only declared.
+// A handler name and what it runs on its owner; nothing for a name that is bound to an
+// event with its argument (a press, a swipe) and is only declared.
 template <typename T>
 struct HandlerRow {
   const char* name;
-  void (T::*run)();
+  void (*run)(T&);
 };
 
 // A field name and how its value is read as text.
@@ -27,7 +27,7 @@ struct FieldRow {
 template <typename T, std::size_t N>
 void registerRows(HandlerRegistry& registry, T& owner, const HandlerRow<T> (&rows)[N]) {
   for (const HandlerRow<T>& r : rows) {
-    if (r.run) registry.add(r.name, [&owner, run = r.run] { (owner.*run)(); });
+    if (r.run) registry.add(r.name, [&owner, run = r.run] { run(owner); });
     else registry.declare(r.name);
   }
 }

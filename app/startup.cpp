@@ -145,8 +145,8 @@ void Startup::removeBanner() {
 namespace {
 // The start-up's named handlers and fields.
 const HandlerRow<Startup> kHandlers[] = {
-    {"removeBgLoader", &Startup::removeBanner},
-    {"loading", &Startup::updateLoadingProgress},
+    {"removeBgLoader", [](Startup& s) { s.removeBanner(); }},
+    {"loading", [](Startup& s) { s.updateLoadingProgress(); }},
 };
 const FieldRow<Startup> kFields[] = {
     {"bannerSource", [](const Startup& s) { return s.bannerSource(); }},
