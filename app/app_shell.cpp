@@ -2,9 +2,24 @@
 
 #include <algorithm>
 
+#include "app/name_tables.h"
+#include "catalogue/screen_label.h"
 #include "store/date_text.h"
 
 namespace kh {
+
+namespace {
+// The controller's own named handlers and fields.
+const HandlerRow<AppShell> kHandlers[] = {
+    {"back_Clicked", [](AppShell& a) { a.goBack(); }},
+    {"home_Clicked", [](AppShell& a) { a.home_Clicked(); }},
+    {"exitApp", [](AppShell& a) { a.exitApp(); }},
+};
+const FieldRow<AppShell> kFields[] = {
+    {"screen", [](const AppShell& a) { return a.currentLabel(); }},
+    {"position", [](const AppShell& a) { return std::to_string(a.currentPosition()); }},
+};
+}  // namespace
 
 AppShell::AppShell(Platform& platform)
     : p_(platform),
@@ -15,8 +30,13 @@ AppShell::AppShell(Platform& platform)
       grading_(platform, player_, store_, *this),
       lessonScreens_(platform, player_, store_),
       report_(platform, *this, store_, [this] { return content_.startup().contentReady(); }),
-      startup_(platform, store_),
-      menu_(platform, *this, store_, startup_, report_, menuContent()) {
+      startup_(platform.settings, platform.paths, platform.log, platform.loop, platform.net, *platform.system,
+               platform.timeline, platform.stage.frameListeners, store_),
+      startupScreen_(platform.stage, startup_.progress()),
+      menu_(platform.timeline, platform.stage.frameListeners, *platform.sound, *platform.system, platform.settings,
+            platform.log, *this, store_, platform.stage.width(), menuHooks()),
+      menuScreen_(platform.stage, platform.binder, platform.document, platform.log, menu_),
+      navigationScreen_(platform.binder) {
   registerHandlers();
   bindSetups();
 }
@@ -27,7 +47,10 @@ void AppShell::bindSetups() {
   Timeline& t = p_.timeline;
   t.addSetup(1, [this] { startup_.setupPosition1(); });
   t.addSetup(2, [this] { setupPosition2(); });
-  t.addSetup(t.positionOf("maina"), [this] { menu_.setupMainMenu(); });
+  t.addSetup(t.positionOf("maina"), [this] {
+    menuScreen_.bindButtons();
+    menu_.enter();
+  });
   t.addSetup(t.positionOf("loader"), [this] { player_.setupPlayerScreen(); });
   content_.bindSetups(t);
   report_.bindSetups(t);
@@ -40,17 +63,14 @@ void AppShell::bindSetups() {
   for (int n = 1; n <= t.totalPositions(); ++n) {
     if (!t.labelAt(n).empty()) label = t.labelAt(n);
     if (t.hasSetup(n) || label.empty() || !p_.document.position(n)) continue;
-    bool book = label.rfind("PLANET", 0) == 0;
-    bool lesson = label.size() >= 2 && label[0] == 'p' && label[1] >= '1' && label[1] <= '8';
-    if (book || lesson) t.addSetup(n, [this] { setupBackOnly(); });
+    const ScreenKind kind = parseScreenLabel(label).kind;
+    if (kind == ScreenKind::Book || kind == ScreenKind::LessonPage) t.addSetup(n, [this] { setupBackOnly(); });
   }
 }
 
 void AppShell::registerHandlers() {
   HandlerRegistry& h = p_.handlers;
-  h.add("back_Clicked", [this] { back_Clicked(); });
-  h.add("home_Clicked", [this] { home_Clicked(); });
-  h.add("exitApp", [this] { exitApp(); });
+  registerRows(h, *this, kHandlers);
   store_.registerHandlers(h);
   player_.registerHandlers(h);
   grading_.registerHandlers(h);
@@ -61,12 +81,14 @@ void AppShell::registerHandlers() {
   report_.registerHandlers(h);
 }
 
-MainMenu::Content AppShell::menuContent() {
-  MainMenu::Content c;
+MainMenu::Hooks AppShell::menuHooks() {
+  MainMenu::Hooks c;
   // Both start-up folders in place and neither zip left: the start-up packages are ready.
   c.ready = [this] { return content_.startup().contentReady(); };
-  // After the database is opened and before the planets are built.
+  // After the database is opened and the strip is put up.
   c.entryStep = [this] { content_.startup().mainMenuStep(); };
+  c.openReportCard = [this] { report_.calkarnameh(); };
+  c.endStartup = [this] { startup_.removeBanner(); };
   return c;
 }
 
@@ -83,12 +105,12 @@ void AppShell::setupPosition2() {
   player_.clock().create();
   grading_.resetResult();
   player_.createRewardLoader();
-  p_.stage.keyListeners.add("onKey", [this](KeyEvent& e) { onKey(e); });
+  p_.stage.keyListeners.add("onKey", [this](KeyEvent& e) { handleKey(e); });
   player_.createMovieLoader();
   p_.timeline.stop();
 }
 
-void AppShell::setupBackOnly() { p_.binder.click("back", "back_Clicked"); }
+void AppShell::setupBackOnly() { navigationScreen_.bindBack(); }
 
 void AppShell::start() { p_.timeline.gotoAndStop(1); }
 
@@ -103,8 +125,7 @@ std::vector<const FieldSource*> AppShell::fieldSources() const {
 }
 
 std::optional<std::string> AppShell::field(const std::string& name) const {
-  if (name == "screen") return currentLabel();
-  if (name == "position") return std::to_string(p_.timeline.current());
+  if (auto v = readRow(*this, kFields, name)) return v;
   for (const FieldSource* s : fieldSources())
     if (auto v = s->field(name)) return v;
   return std::nullopt;
@@ -112,8 +133,7 @@ std::optional<std::string> AppShell::field(const std::string& name) const {
 
 std::vector<std::string> AppShell::names() const {
   std::vector<std::string> out = p_.handlers.names();
-  out.emplace_back("screen");
-  out.emplace_back("position");
+  listRows(kFields, out);
   for (const FieldSource* s : fieldSources()) s->fieldNames(out);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -1,8 +1,9 @@
 // AppShell: the app's controller as the outside sees it, and its composition root. It
 // owns the start-up, the screen map and back rule, the main menu, and one object per
 // subsystem (score store, content, player, grading, lesson screens, report card), each of
-// which owns its own state and registers its own named handlers. Every name of the app stays
-// reachable: handlers through the platform's registry, fields through field().
+// which owns its own state and registers its own named handlers. It hands each of them the
+// platform services it uses. Every name of the app stays reachable: handlers through the
+// platform's registry, fields through field().
 #pragma once
 #include <memory>
 #include <optional>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "app/main_menu.h"
+#include "app/main_menu_adapter.h"
+#include "app/navigation_adapter.h"
 #include "app/startup.h"
+#include "app/startup_adapter.h"
 #include "content/content_root.h"
 #include "content/content_subsystem.h"
 #include "content/lesson_id_fields.h"
@@ -45,16 +49,22 @@ class AppShell : public ShellCalls {
   // ---- screens and back navigation (app/navigation.cpp)
   void goToScreen(const std::string& label) override;
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
+  int currentPosition() const { return p_.timeline.current(); }
   void applyBackRule(const std::string& label) override;
   void leaveMainMenu() override;
   void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
-  void back_Clicked();
-  void onKey(KeyEvent& event);
+  // The back rule on the current screen label.
+  // contract name: back_Clicked
+  void goBack();
+  // The OS back key follows the back rule; other keys are left alone.
+  // contract name: onKey
+  void handleKey(KeyEvent& event);
   // Whether a swipe in from a side edge of a touch screen is the OS back key now: from
   // position 2 on, where the back rule answers the key, except on the main menu, where
   // the rule would end the app and the carousel takes the swipe.
   bool edgeSwipeIsBack() const;
   void home_Clicked() override;
+  // contract name: exitApp
   void exitApp();
 
   // ---- the subsystems, for tests and the scenario runner
@@ -62,7 +72,9 @@ class AppShell : public ShellCalls {
   ScoreStore& store() { return store_; }
   const ScoreStore& store() const { return store_; }
   Startup& startup() { return startup_; }
+  StartupAdapter& startupScreen() { return startupScreen_; }
   MainMenu& mainMenu() { return menu_; }
+  MainMenuAdapter& mainMenuScreen() { return menuScreen_; }
   Player& player() { return player_; }
   Grading& grading() { return grading_; }
   LessonScreens& lessonScreens() { return lessonScreens_; }
@@ -77,7 +89,7 @@ class AppShell : public ShellCalls {
   // A book or lesson screen still without a set-up: its back control.
   void setupBackOnly();
   std::vector<const FieldSource*> fieldSources() const;
-  MainMenu::Content menuContent();
+  MainMenu::Hooks menuHooks();
 
   Platform& p_;
   ScoreStore store_;
@@ -89,7 +101,10 @@ class AppShell : public ShellCalls {
   LessonScreens lessonScreens_;
   ReportCard report_;
   Startup startup_;
+  StartupAdapter startupScreen_;
   MainMenu menu_;
+  MainMenuAdapter menuScreen_;
+  NavigationAdapter navigationScreen_;
 };
 
 }  // namespace kh

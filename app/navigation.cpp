@@ -1,6 +1,8 @@
 // Moving between screens: the plain jump, the guarded jump into a lesson, the back rule
-// (decided from the first two characters of the current screen label) and home.
+// (decided by the kind of the current screen label, read from its first two characters)
+// and home.
 #include "app/app_shell.h"
+#include "catalogue/screen_label.h"
 
 namespace kh {
 
@@ -10,44 +12,50 @@ void AppShell::goToScreen(const std::string& label) {
 }
 
 void AppShell::checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) {
-  bool downloadShown = downloadButton && downloadButton->visible;
-  bool progressShown = progressControl && progressControl->visible;
-  if (!downloadShown && !progressShown) goToScreen(label);
+  if (NavigationAdapter::bothHidden(downloadButton, progressControl)) goToScreen(label);
 }
 
-void AppShell::back_Clicked() { applyBackRule(currentLabel()); }
+void AppShell::goBack() { applyBackRule(currentLabel()); }
 
-void AppShell::onKey(KeyEvent& event) {
+void AppShell::handleKey(KeyEvent& event) {
   if (event.key != "back") return;
   event.preventDefault();
   applyBackRule(currentLabel());
 }
 
 bool AppShell::edgeSwipeIsBack() const {
-  return p_.stage.keyListeners.has("onKey") && currentLabel().rfind("ma", 0) != 0;
+  return p_.stage.keyListeners.has("onKey") && parseScreenLabel(currentLabel()).kind != ScreenKind::MainMenu;
 }
 
 // contract name: gotobacksatage
 void AppShell::applyBackRule(const std::string& label) {
   p_.system->reclaimMemory();
-  if (label.size() < 2) return;
-  const std::string head = label.substr(0, 2);
-  if (head == "ma") {
-    exitApp();
-  } else if (head == "PL") {
-    // "PLANET5" gives carousel position 4.
-    if (label.size() >= 7 && label[6] >= '1' && label[6] <= '8') menu_.setIndex(label[6] - '1');
-    p_.log.trace(std::to_string(menu_.index()));
-    goToScreen("maina");
-  } else if (head == "ka") {
-    goToScreen("maina");
-  } else if (head[0] == 'p' && head[1] >= '1' && head[1] <= '8') {
-    goToScreen(std::string("PLANET") + head[1]);
-  } else if (head == "k_") {
-    goToScreen("karnameh");
-  } else if (head == "lo") {
-    player_.playerTeardown();
-    goToScreen(player_.backmenu());
+  const ScreenLabel screen = parseScreenLabel(label);
+  switch (screen.kind) {
+    case ScreenKind::MainMenu:
+      exitApp();
+      break;
+    case ScreenKind::Book:
+      // "PLANET5" gives carousel position 4.
+      if (screen.planet) menu_.setIndex(screen.planet - 1);
+      p_.log.trace(std::to_string(menu_.index()));
+      goToScreen("maina");
+      break;
+    case ScreenKind::ReportCard:
+      goToScreen("maina");
+      break;
+    case ScreenKind::LessonPage:
+      goToScreen("PLANET" + std::to_string(screen.planet));
+      break;
+    case ScreenKind::ReportPage:
+      goToScreen("karnameh");
+      break;
+    case ScreenKind::Player:
+      player_.playerTeardown();
+      goToScreen(player_.backmenu());
+      break;
+    case ScreenKind::None:
+      break;
   }
 }
 

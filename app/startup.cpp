@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/name_tables.h"
+
 namespace kh {
 
 namespace {
@@ -33,36 +35,37 @@ Startup::~Startup() {
 }
 
 std::string Startup::bannerUrl(const std::string& name) const {
-  return p_.settings.panel_server + kBannerPath + urlEncode(name);
+  return settings_.panel_server + kBannerPath + urlEncode(name);
 }
 
 void Startup::setupPosition1() {
-  fileCreated_ = true;
-  if (p_.system->storagePermissionStatus() == "granted") {
-    bannerStep();
+  progress_.setStep(StartupStep::AskingStorage);
+  if (system_.storagePermissionStatus() == "granted") {
+    refreshBanner();
   } else {
     // The result always arrives as a later event, after this set-up has stopped.
-    p_.system->requestStoragePermission([this](const std::string& status) { onPerm(status); });
+    system_.requestStoragePermission([this](const std::string& status) { onStorageAnswer(status); });
   }
-  p_.timeline.stop();
+  timeline_.stop();
 }
 
-void Startup::onPerm(const std::string& status) {
-  if (status == "granted") bannerStep();
-  else p_.system->exitApp();
+void Startup::onStorageAnswer(const std::string& status) {
+  if (status == "granted") refreshBanner();
+  else system_.exitApp();
 }
 
-void Startup::bannerStep() {
+void Startup::refreshBanner() {
+  progress_.setStep(StartupStep::RefreshingBanner);
   store_.fetchBanner();
-  downloadBanner(bannerUrl(store_.banner()));
+  fetchBannerWhenReachable(bannerUrl(store_.banner()));
 }
 
-void Startup::downloadBanner(const std::string& url) {
+void Startup::fetchBannerWhenReachable(const std::string& url) {
   // The probe targets the content server, although the banner comes from the panel server.
-  bannerProbe_ = p_.net.probe(p_.settings.content_server + "/", [this, url](bool reachable) {
+  bannerProbe_ = net_.probe(settings_.content_server + "/", [this, url](bool reachable) {
     bannerProbe_.reset();
     if (!reachable) {
-      p_.timeline.play();
+      timeline_.play();
       return;
     }
     // The stream lands in a part file renamed over imageFile only when it is complete, so
@@ -74,13 +77,13 @@ void Startup::downloadBanner(const std::string& url) {
     cb.onComplete = [this, checked](const std::string&) {
       bannerDownload_.reset();
       fetchedPicture_ = *checked;
-      p_.log.trace("The file is written.");
-      p_.timeline.play();
+      log_.trace("The file is written.");
+      timeline_.play();
     };
     cb.onFailure = [this](const std::string& error) {
       bannerDownload_.reset();
-      p_.timeline.play();
-      p_.log.trace("LOG ERROR: " + error);
+      timeline_.play();
+      log_.trace("LOG ERROR: " + error);
     };
     // Only a file that decodes as a picture replaces the stored banner. It is a copy that
     // may be lost, so it is not flushed to the device: a copy cut short by a power cut does
@@ -92,74 +95,68 @@ void Startup::downloadBanner(const std::string& url) {
       return *checked != nullptr;
     };
     options.durable = false;
-    bannerDownload_ = p_.net.get(url, store_.imageFile().string(), std::move(cb), std::move(options));
+    bannerDownload_ = net_.get(url, store_.imageFile().string(), std::move(cb), std::move(options));
   });
 }
 
 void Startup::loadBanner() {
-  bgLoader_ = std::make_shared<PictureLoader>(p_.loop);
+  bannerLoader_ = std::make_shared<PictureLoader>(loop_);
   auto stored = store_.imageFile();
   // A stored copy that exists is preferred to the shipped picture, whether or not it loads.
   const bool haveStored = files::exists(stored);
-  auto picture = haveStored ? stored : p_.paths.appDir / "banner" / "default.jpg";
+  auto picture = haveStored ? stored : paths_.appDir / "banner" / "default.jpg";
   bannerSource_ = haveStored ? "storage:banner/" + store_.banner() : "appdir:banner/default.jpg";
   auto done = [this](std::shared_ptr<const Image> img, const std::string& error) {
-    onCompleteHandler(std::move(img), error);
+    onBannerLoaded(std::move(img), error);
   };
-  if (haveStored && fetchedPicture_) bgLoader_->show(std::move(fetchedPicture_), std::move(done));
-  else bgLoader_->load(picture, std::move(done));
-  loader_txt_ = p_.stage.root().childShared("loader_txt");
-  loadprogress_ = p_.stage.root().childShared("loadprogress");
+  if (haveStored && fetchedPicture_) bannerLoader_->show(std::move(fetchedPicture_), std::move(done));
+  else bannerLoader_->load(picture, std::move(done));
+  progress_.setStep(StartupStep::Loading);
 }
 
-void Startup::onCompleteHandler(std::shared_ptr<const Image> picture, const std::string& error) {
+void Startup::onBannerLoaded(std::shared_ptr<const Image> picture, const std::string& error) {
   if (!picture) {
     // No banner; the percentage and the progress animation keep their stacking.
-    p_.log.trace("LOG ERROR: banner picture: " + error);
+    log_.trace("LOG ERROR: banner picture: " + error);
     return;
   }
-  background_ = Control::make("background", ControlKind::Picture);
-  background_->image = picture;
-  background_->interactive = false;
-  background_->x = 0;
-  background_->y = 0;
-  background_->width = picture->width;
-  background_->height = picture->height;
-  p_.stage.putOnTop(background_);
-  if (loader_txt_) p_.stage.putOnTop(loader_txt_);
-  if (loadprogress_) p_.stage.putOnTop(loadprogress_);
+  progress_.showBanner(std::move(picture));
 }
 
 void Startup::attachLoading() {
-  p_.stage.frameListeners.add("loading", [this] { loading(); });
+  frames_.add("loading", [this] { updateLoadingProgress(); });
 }
 
-void Startup::loading() {
+void Startup::updateLoadingProgress() {
   // The app's content is installed with it, so everything is loaded from the first frame.
   const long long total = 1, loaded = 1;
-  if (loader_txt_) loader_txt_->text = std::to_string(loaded * 100 / total) + "%";
+  progress_.setPercent(static_cast<int>(loaded * 100 / total));
   if (loaded == total) {
-    p_.timeline.play();
-    p_.stage.frameListeners.remove("loading");
+    timeline_.play();
+    frames_.remove("loading");
   }
 }
 
-void Startup::removeBgLoader() {
-  if (bgLoader_) bgLoader_->unload();
-  for (auto* c : {background_.get(), loader_txt_.get(), loadprogress_.get()})
-    if (c) p_.stage.removeFromDisplay(c);
+void Startup::removeBanner() {
+  if (bannerLoader_) bannerLoader_->unload();
+  progress_.setStep(StartupStep::Done);
 }
 
-void Startup::registerHandlers(HandlerRegistry& h) {
-  h.add("removeBgLoader", [this] { removeBgLoader(); });
-  h.add("loading", [this] { loading(); });
-}
+namespace {
+// The start-up's named handlers and fields.
+const HandlerRow<Startup> kHandlers[] = {
+    {"removeBgLoader", [](Startup& s) { s.removeBanner(); }},
+    {"loading", [](Startup& s) { s.updateLoadingProgress(); }},
+};
+const FieldRow<Startup> kFields[] = {
+    {"bannerSource", [](const Startup& s) { return s.bannerSource(); }},
+};
+}  // namespace
 
-std::optional<std::string> Startup::field(const std::string& name) const {
-  if (name == "bannerSource") return bannerSource_;
-  return std::nullopt;
-}
+void Startup::registerHandlers(HandlerRegistry& h) { registerRows(h, *this, kHandlers); }
 
-void Startup::fieldNames(std::vector<std::string>& out) const { out.emplace_back("bannerSource"); }
+std::optional<std::string> Startup::field(const std::string& name) const { return readRow(*this, kFields, name); }
+
+void Startup::fieldNames(std::vector<std::string>& out) const { listRows(kFields, out); }
 
 }  // namespace kh

@@ -103,7 +103,7 @@ struct RealMenu {
     }
     kh::Settings s = kh::Settings::defaults();
     s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
-    platform = std::make_unique<kh::Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, true);
+    platform = std::make_unique<kh::Platform>(s, paths, std::move(*doc), kh::PlatformOptions(kh::ClockKind::Virtual));
     app = std::make_unique<kh::AppShell>(*platform);
     kh::AppShell* a = app.get();
     platform->loop.setFrameHandler([a] { a->frameTick(); });
@@ -128,7 +128,7 @@ struct RealMenu {
   void frame() {
     kh::MainMenu& menu = app->mainMenu();
     const double target = menu.index() * stage().width();
-    if (std::abs(target - menu.currentX()) < 1) stage().swipe(menu.index() == 7 ? 1 : forward_ ? -1 : 1);
+    if (std::abs(target - menu.carousel().position()) < 1) stage().swipe(menu.index() == 7 ? 1 : forward_ ? -1 : 1);
     if (menu.index() == 7) forward_ = false;
     if (menu.index() == 0) forward_ = true;
     platform->loop.tickFrames(1);

@@ -104,7 +104,7 @@ Ours installOurs(const kh::test::DevServer& server, const fs::path& storage) {
     std::fprintf(stderr, "screen document: %s\n", error.c_str());
     return r;
   }
-  kh::Platform p(s, paths, std::move(*doc), /*virtualClock=*/false, /*grantStorage=*/true);
+  kh::Platform p(s, paths, std::move(*doc), kh::PlatformOptions(kh::ClockKind::Real));
   BenchShell shell;
   kh::ContentRoot root(storage);
   root.set();

@@ -68,10 +68,14 @@ int main(int argc, char** argv) {
   kh::Settings settings = kh::Settings::defaults();
   // No server: the probe finds nothing at once and the start goes on without it.
   settings.content_server = settings.panel_server = settings.report_server = "https://127.0.0.1:9";
-  kh::Platform platform(
-      settings, paths, std::move(*doc), /*virtualClock=*/false, /*grantStorage=*/true,
-      [](kh::Platform& p) { return std::make_unique<kh::SdlSystem>(p.loop, p.log); },
-      [](kh::Platform& p) { return std::make_unique<kh::SdlSound>(p.document, p.paths.assets(), p.log); });
+  kh::PlatformOptions options(kh::ClockKind::Real);
+  options.makeSystem = [](kh::EventLoop& loop, kh::DebugLog& log) {
+    return std::make_unique<kh::SdlSystem>(loop, log);
+  };
+  options.makeSound = [](const kh::ScreenDocument& document, const kh::AppPaths& appPaths, kh::DebugLog& log) {
+    return std::make_unique<kh::SdlSound>(document, appPaths.assets(), log);
+  };
+  kh::Platform platform(settings, paths, std::move(*doc), std::move(options));
   auto window = kh::AppWindow::open(platform.stage, *platform.system, platform.document, paths.assets(), {}, error);
   if (!window) {
     std::fprintf(stderr, "cannot open the window: %s\n", error.c_str());

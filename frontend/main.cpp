@@ -123,7 +123,7 @@ int printNames(Args& a) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  kh::Platform platform(kh::Settings::defaults(), paths, std::move(*doc), /*virtualClock=*/true, true);
+  kh::Platform platform(kh::Settings::defaults(), paths, std::move(*doc), kh::PlatformOptions(kh::ClockKind::Virtual));
   kh::AppShell app(platform);
   for (const std::string& n : app.names()) std::printf("%s\n", n.c_str());
   return 0;
@@ -169,10 +169,14 @@ int runWindowed(Args& a) {
     std::fprintf(stderr, "%s\n", docError.c_str());
     return 1;
   }
-  kh::Platform platform(
-      settings, paths, std::move(*doc), /*virtualClock=*/false, /*grantStorage=*/true,
-      [](kh::Platform& p) { return std::make_unique<kh::SdlSystem>(p.loop, p.log); },
-      [](kh::Platform& p) { return std::make_unique<kh::SdlSound>(p.document, p.paths.assets(), p.log); });
+  kh::PlatformOptions platformOptions(kh::ClockKind::Real);
+  platformOptions.makeSystem = [](kh::EventLoop& loop, kh::DebugLog& log) {
+    return std::make_unique<kh::SdlSystem>(loop, log);
+  };
+  platformOptions.makeSound = [](const kh::ScreenDocument& document, const kh::AppPaths& appPaths, kh::DebugLog& log) {
+    return std::make_unique<kh::SdlSound>(document, appPaths.assets(), log);
+  };
+  kh::Platform platform(settings, paths, std::move(*doc), std::move(platformOptions));
   platform.log.setEcho(true);
   kh::AppWindow::Options options;
   options.fullscreen = a.fullscreen;

@@ -3,8 +3,8 @@
 namespace kh {
 
 namespace {
-std::unique_ptr<Clock> makeClock(bool virtualClock) {
-  if (virtualClock) return std::make_unique<VirtualClock>();
+std::unique_ptr<Clock> makeClock(ClockKind kind) {
+  if (kind == ClockKind::Virtual) return std::make_unique<VirtualClock>();
   return std::make_unique<RealClock>();
 }
 
@@ -26,13 +26,12 @@ Network::Options networkOptions(const Settings& s, const AppPaths& paths) {
 }
 }  // namespace
 
-Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock, bool grantStorage,
-                   SystemMaker makeSystem, SoundMaker makeSound)
+Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, PlatformOptions options)
     : settings(std::move(s)),
       paths(std::move(p)),
       // A run on the virtual clock is a scripted one, which reads its whole log back.
-      log(virtualClock ? DebugLog::kReadBackLines : DebugLog::kAppLines),
-      clock(makeClock(virtualClock)),
+      log(options.clock == ClockKind::Virtual ? DebugLog::kReadBackLines : DebugLog::kAppLines),
+      clock(makeClock(options.clock)),
       loop(*clock, settings.fps),
       worker(loop),
       document(std::move(doc)),
@@ -41,9 +40,9 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
       placer(stage, document),
       net(loop, worker, networkOptions(settings, paths)),
       pictures(loop) {
-  if (makeSystem) system = makeSystem(*this);
-  if (makeSound) sound = makeSound(*this);
-  if (!system) system = std::make_unique<HeadlessSystem>(loop, log, grantStorage);
+  if (options.makeSystem) system = options.makeSystem(loop, log);
+  if (options.makeSound) sound = options.makeSound(document, paths, log);
+  if (!system) system = std::make_unique<HeadlessSystem>(loop, log, options.storageAccess == StorageAccess::Granted);
   if (!sound) sound = std::make_unique<RecordingSound>(log);
   loop.setIoSource(&net);
   if (caFromSystemStore(settings, paths))
@@ -52,7 +51,7 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
         (settings.ca_file.empty() ? std::string() : " (no " + settings.ca_file + " in the application directory)"));
   // The app on the real clock hears of the machine's network changes; headless runs on the
   // virtual clock are told of them (net on / off) by their script.
-  if (!virtualClock) {
+  if (options.clock == ClockKind::Real) {
     std::string error;
     if (!net.watchConnectivity(error)) log.trace("LOG ERROR: " + error);
   }

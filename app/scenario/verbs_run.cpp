@@ -46,7 +46,9 @@ bool startApp(ScenarioContext& c, std::string& why) {
     why = error;
     return false;
   }
-  c.platform = std::make_unique<Platform>(c.settings, paths, std::move(*doc), /*virtualClock=*/true, c.grant);
+  c.platform = std::make_unique<Platform>(
+      c.settings, paths, std::move(*doc),
+      PlatformOptions(ClockKind::Virtual, c.grant ? StorageAccess::Granted : StorageAccess::Denied));
   c.app = std::make_unique<AppShell>(*c.platform);
   AppShell* app = c.app.get();
   c.platform->loop.setFrameHandler([app] { app->frameTick(); });

@@ -23,7 +23,7 @@ struct ShellTest : ::testing::Test {
     ASSERT_TRUE(doc) << error;
     Settings s = Settings::defaults();
     s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
-    platform = std::make_unique<Platform>(s, paths, std::move(*doc), true, true);
+    platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
     system = static_cast<HeadlessSystem*>(platform->system.get());
     app = std::make_unique<AppShell>(*platform);
   }
@@ -98,7 +98,7 @@ TEST_F(ShellTest, BackFromThePlayerReturnsToTheScreenItWasOpenedFrom) {
     player.createMovieLoader();
     player.clock().start();
     platform->stage.putOnTop(player.loader());
-    app->back_Clicked();
+    app->goBack();
     EXPECT_EQ(app->currentLabel(), from);
     EXPECT_FALSE(player.clock().running()) << "the exercise clock stops";
     EXPECT_FALSE(platform->stage.onDisplay(player.loader().get()));
@@ -109,7 +109,7 @@ TEST_F(ShellTest, BackFromThePlayerReturnsToTheScreenItWasOpenedFrom) {
 TEST_F(ShellTest, OsBackKeyFollowsTheRuleOnceHookedAndOtherKeysDoNothing) {
   go("PLANET6");
   EXPECT_FALSE(platform->stage.key("back")) << "before start-up hooks it, the default applies";
-  platform->stage.keyListeners.add("onKey", [this](KeyEvent& e) { app->onKey(e); });
+  platform->stage.keyListeners.add("onKey", [this](KeyEvent& e) { app->handleKey(e); });
   EXPECT_FALSE(platform->stage.key("a"));
   EXPECT_FALSE(platform->stage.key("escape"));
   EXPECT_EQ(app->currentLabel(), "PLANET6");

@@ -68,7 +68,7 @@ TEST(ScenarioFields, NamesListsHandlersFieldsAndEveryScoreSlotOnceSorted) {
   std::string error;
   auto doc = Platform::loadDocument(paths, error);
   ASSERT_TRUE(doc) << error;
-  Platform platform(Settings::defaults(), paths, std::move(*doc), true, true);
+  Platform platform(Settings::defaults(), paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
   AppShell app(platform);
   std::vector<std::string> names = app.names();
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));

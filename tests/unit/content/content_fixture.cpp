@@ -121,7 +121,7 @@ void ContentTest::makeApp() {
   // With no server every address refuses: the discard port has no listener.
   s.content_server = s.panel_server = s.report_server = server ? server->baseUrl() : "https://127.0.0.1:9";
   s.ca_file = std::string(KAHKESHAN_CERT_DIR) + "/ca.pem";
-  platform = std::make_unique<Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, /*grantStorage=*/true);
+  platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
   shell = std::make_unique<TestShell>(*platform);
   root.set();
   ids.fill();

@@ -37,7 +37,7 @@ void ReportTest::makeApp(const std::string& reportServer) {
   s.content_server = s.panel_server = "https://127.0.0.1:9";
   s.report_server = !reportServer.empty() ? reportServer : server ? server->baseUrl() : "https://127.0.0.1:9";
   s.ca_file = std::string(KAHKESHAN_CERT_DIR) + "/ca.pem";
-  platform = std::make_unique<Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, /*grantStorage=*/true);
+  platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
   shell = std::make_unique<ReportShell>(*platform);
   store = std::make_unique<ScoreStore>(platform->log, paths.appDir, paths.storage);
   store->initdb();
