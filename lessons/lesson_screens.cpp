@@ -6,8 +6,15 @@
 
 namespace kh {
 
-LessonScreens::LessonScreens(Platform& platform, Player& player, ScoreStore& store)
-    : p_(platform), player_(player), store_(store) {
+LessonScreens::LessonScreens(DebugLog& log, const Settings& settings, const AppPaths& paths, Timeline& timeline,
+                             Binder& binder, Player& player, ScoreStore& store)
+    : log_(log),
+      settings_(settings),
+      paths_(paths),
+      timeline_(timeline),
+      adapter_(binder),
+      player_(player),
+      store_(store) {
   for (const Lesson& l : lessons())
     for (const std::string& label : pageLabelsOf(l)) pages_[label];
   for (const Item& i : items())
@@ -19,7 +26,7 @@ void LessonScreens::bindSetups(Timeline& t) {
   for (const auto& [label, page] : pages_) {
     const int at = t.positionOf(label);
     if (at == 0) {
-      p_.log.trace("LOG ERROR: the timeline has no screen " + label);
+      log_.trace("LOG ERROR: the timeline has no screen " + label);
       continue;
     }
     const std::string* pageLabel = &label;
@@ -30,47 +37,55 @@ void LessonScreens::bindSetups(Timeline& t) {
   const Book* olum = findBookByFolder("olum");
   const int at = olum ? t.positionOf(olum->screenLabel()) : 0;
   if (at == 0) {
-    p_.log.trace("LOG ERROR: the timeline has no olum book screen");
+    log_.trace("LOG ERROR: the timeline has no olum book screen");
     return;
   }
   t.addSetup(at, [this] { bindPoemTaps(); });
 }
 
-void LessonScreens::setupLessonPage(const std::string& pageLabel) {
+LessonPageView LessonScreens::pageView(const std::string& pageLabel) const {
+  LessonPageView view;
   auto it = pages_.find(pageLabel);
-  if (it == pages_.end()) return;
+  if (it == pages_.end()) return view;
   for (const Item* item : it->second.items) {
-    if (!item->badge.empty()) {
-      const std::string* score = store_.slot(scoreSlotName(item->testId));
-      if (Control* badge = p_.binder.control(item->badge)) badge->frame = starframe(score ? *score : std::string());
-    }
-    p_.binder.click(item->name, item->tapHandlerName());
+    LessonPageView::Item& shown = view.items.emplace_back();
+    shown.control = item->name;
+    shown.tapHandler = item->tapHandlerName();
+    shown.badge = item->badge;
+    if (!item->badge.empty()) shown.badgeFrame = starBadgeFrame(store_.gradeOf(item->testId));
   }
-  p_.binder.click("back", "back_Clicked");
-  for (const PageButton* b : it->second.buttons) p_.binder.click(b->control, b->handler);
+  for (const PageButton* b : it->second.buttons) view.buttons.push_back({b->control, b->handler});
+  return view;
+}
+
+void LessonScreens::setupLessonPage(const std::string& pageLabel) {
+  if (pages_.count(pageLabel) == 0) return;
+  adapter_.drawPage(pageView(pageLabel));
 }
 
 void LessonScreens::bindPoemTaps() {
+  std::vector<LessonPageView::Tap> taps;
   for (const Item& i : items())
-    if (i.kind == ItemKind::Poem) p_.binder.click(i.name, i.tapHandlerName());
+    if (i.kind == ItemKind::Poem) taps.push_back({i.name, i.tapHandlerName()});
+  adapter_.bindTaps(taps);
 }
 
 void LessonScreens::itemTapped(const Item& item) {
-  player_.loadmovie(item.moviePathWith(p_.settings.movie_ext), item.testId, item.seekBar);
+  player_.openMovie(item.moviePathWith(settings_.movie_ext), item.testId, item.seekBar);
 }
 
 void LessonScreens::poemTapped(const Item& item) {
-  const std::string path = item.moviePathWith(p_.settings.movie_ext);
-  if (!files::exists(p_.paths.storage / path)) {
-    p_.log.trace("poem " + item.name + " is not on the device");
+  const std::string path = item.moviePathWith(settings_.movie_ext);
+  if (!files::exists(paths_.storage / path)) {
+    log_.trace("poem " + item.name + " is not on the device");
     return;
   }
-  player_.loadmovie(path, "", false);
+  player_.openMovie(path, "", false);
 }
 
 void LessonScreens::pageStep(const PageButton& button) {
-  if (button.forward()) p_.timeline.nextPosition();
-  else p_.timeline.previousPosition();
+  if (button.forward()) timeline_.nextPosition();
+  else timeline_.previousPosition();
 }
 
 void LessonScreens::registerHandlers(HandlerRegistry& h) {
@@ -88,6 +103,7 @@ void LessonScreens::registerHandlers(HandlerRegistry& h) {
 std::optional<std::string> LessonScreens::field(const std::string& name) const {
   if (name.size() < 2 || name.back() != 'v') return std::nullopt;
   if (!isTestId(std::string_view(name).substr(0, name.size() - 1))) return std::nullopt;
+  // The stored text as it is, whatever it holds.
   const std::string* score = store_.slot(name);
   return score ? *score : std::string();
 }

@@ -14,6 +14,7 @@
 
 #include "catalogue/item_table.h"
 #include "catalogue/page_buttons.h"
+#include "lessons/lesson_screens_adapter.h"
 #include "lessons/player.h"
 #include "platform/base/field_source.h"
 #include "store/score_store.h"
@@ -22,13 +23,17 @@ namespace kh {
 
 class LessonScreens : public FieldSource {
  public:
-  LessonScreens(Platform& platform, Player& player, ScoreStore& store);
+  LessonScreens(DebugLog& log, const Settings& settings, const AppPaths& paths, Timeline& timeline, Binder& binder,
+                Player& player, ScoreStore& store);
 
   // The set-up of every lesson page's position, and the poem taps added to the olum book
   // screen's set-up (after the book screen's own).
   void bindSetups(Timeline& timeline);
-  // Set-up of one page, by its label ("p5_2", "p6_5_2").
+  // Set-up of one page, by its label ("p5_2", "p6_5_2"): its view drawn.
   void setupLessonPage(const std::string& pageLabel);
+  // What an entry of the page shows now: each badge at the star position of its
+  // exercise's latest grade, each tap with its handler. Empty for a label of no page.
+  LessonPageView pageView(const std::string& pageLabel) const;
   // The olum book screen: each poem tile's tap to its handler.
   void bindPoemTaps();
 
@@ -50,7 +55,11 @@ class LessonScreens : public FieldSource {
     std::vector<const PageButton*> buttons;
   };
 
-  Platform& p_;
+  DebugLog& log_;
+  const Settings& settings_;
+  const AppPaths& paths_;
+  Timeline& timeline_;
+  LessonScreensAdapter adapter_;
   Player& player_;
   ScoreStore& store_;
   std::map<std::string, Page> pages_;  // by page label
