@@ -5,19 +5,6 @@
 
 namespace kh {
 
-Grade gradeFor(double t, const std::array<double, 8>& a) {
-  if (t < a[1]) return Grade::Four;
-  if (a[2] <= t && t < a[3]) return Grade::Three;
-  if (a[4] <= t && t < a[5]) return Grade::Two;
-  if (t >= a[6]) return Grade::One;
-  // In a gap: the band the pupil reaches next by taking longer.
-  if (t < a[2]) return Grade::Three;
-  if (t < a[4]) return Grade::Two;
-  return Grade::One;
-}
-
-int starBadgeFrame(std::optional<Grade> grade) { return grade ? gradeValue(*grade) + 1 : 1; }
-
 namespace {
 std::mt19937 seededRandom(const Settings& settings) {
   if (settings.random_seed) return std::mt19937(*settings.random_seed);
@@ -48,27 +35,27 @@ Grading::~Grading() {
 
 void Grading::evaluate(const std::array<double, 8>& numbers) {
   const std::string testid = player_.testId();
-  // No attempt is stored twice, and none without a test id.
-  if (testid.empty()) {
-    log_.trace("evaluate ignored: the open movie has no test id");
-    return;
-  }
-  if (gradedOpening_ == player_.opening()) {
-    log_.trace("evaluate ignored: " + testid + " is already graded for this opening");
-    return;
-  }
-  gradedOpening_ = player_.opening();
-
   ExerciseClock& clock = player_.clock();
+  // A refused evaluate leaves the clock running; stopping it keeps its count.
+  const int running = clock.seconds();
+  switch (model_.evaluate(testid, player_.opening(), running, numbers)) {
+    case GradingModel::Verdict::NoTestId:
+      log_.trace("evaluate ignored: the open movie has no test id");
+      return;
+    case GradingModel::Verdict::AlreadyGraded:
+      log_.trace("evaluate ignored: " + testid + " is already graded for this opening");
+      return;
+    case GradingModel::Verdict::Graded:
+      break;
+  }
   clock.stop();
-  const int t = clock.timedone();
-  log_.trace("timedone= " + std::to_string(t));
-  result_ = gradeFor(t, numbers);
-  log_.trace("myresult= " + gradeText(*result_));
+  log_.trace("timedone= " + std::to_string(running));
+  const Grade grade = *model_.result();
+  log_.trace("myresult= " + gradeText(grade));
   startReward();
   // The reward's first frame is drawn only after this event: the row is written before
   // the pupil sees any of it.
-  store_.writeGrade(testid, *result_);
+  store_.writeGrade(testid, grade);
   store_.readScore();
 }
 
@@ -113,7 +100,7 @@ void Grading::registerHandlers(HandlerRegistry& h) {
 }
 
 std::optional<std::string> Grading::field(const std::string& name) const {
-  if (name == "myresult") return result_ ? gradeText(*result_) : std::string();
+  if (name == "myresult") return model_.result() ? gradeText(*model_.result()) : std::string();
   return std::nullopt;
 }
 

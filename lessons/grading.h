@@ -15,24 +15,14 @@
 #include <vector>
 
 #include "catalogue/grade.h"
+#include "lessons/grade_rules.h"
+#include "lessons/grading_model.h"
 #include "lessons/player.h"
 #include "platform/base/field_source.h"
 #include "platform/base/shell_calls.h"
 #include "store/score_store.h"
 
 namespace kh {
-
-// The grade of t seconds for the bands a2 .. a7 (bands[1] .. bands[6]; the first and the
-// last number are not used): below a2 four stars, from a3 up to a4 three, from a5 up to a6
-// two, from a7 on one, tested in that order so the better grade wins where bands overlap.
-// A time in a gap between two bands gets the grade of the slower one (the next band whose
-// lower bound lies above it), so every time has a grade of its own.
-Grade gradeFor(double t, const std::array<double, 8>& bands);
-
-// The star badge position of a grade: four stars -> 5, three -> 4, two -> 3, one -> 2, no
-// grade (no score, or a stored text that names none) -> 1.
-// contract name: starframe
-int starBadgeFrame(std::optional<Grade> grade);
 
 class Grading : public FieldSource {
  public:
@@ -47,10 +37,11 @@ class Grading : public FieldSource {
   Grading& operator=(const Grading&) = delete;
 
   // Start-up: no grade yet.
-  void resetResult() { result_.reset(); }
+  void resetResult() { model_.reset(); }
   // The last grade chosen in this run.
   // contract name: myresult
-  const std::optional<Grade>& result() const { return result_; }
+  const std::optional<Grade>& result() const { return model_.result(); }
+  const GradingModel& model() const { return model_; }
 
   // The open movie's call: clock stopped, grade chosen and logged, reward started, the
   // attempt written and the slots read again.
@@ -77,9 +68,8 @@ class Grading : public FieldSource {
   Player& player_;
   ScoreStore& store_;
   ShellCalls& shell_;
-  std::optional<Grade> result_;
+  GradingModel model_;
   std::mt19937 random_;
-  std::optional<std::uint64_t> gradedOpening_;
   EventLoop::TaskId returnTask_ = 0;
 };
 
