@@ -2,7 +2,6 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/score_slot.h"
-#include "lessons/grading.h"
 
 namespace kh {
 
@@ -14,23 +13,16 @@ LessonScreens::LessonScreens(DebugLog& log, const Settings& settings, const AppP
       timeline_(timeline),
       adapter_(binder),
       player_(player),
-      store_(store) {
-  for (const Lesson& l : lessons())
-    for (const std::string& label : pageLabelsOf(l)) pages_[label];
-  for (const Item& i : items())
-    if (i.kind != ItemKind::Poem) pages_[i.screenLabel].items.push_back(&i);
-  for (const PageButton& b : pageButtons()) pages_[b.pageLabel()].buttons.push_back(&b);
-}
+      store_(store) {}
 
 void LessonScreens::bindSetups(Timeline& t) {
-  for (const auto& [label, page] : pages_) {
+  for (const std::string& label : pages_.labels()) {
     const int at = t.positionOf(label);
     if (at == 0) {
       log_.trace("LOG ERROR: the timeline has no screen " + label);
       continue;
     }
-    const std::string* pageLabel = &label;
-    t.addSetup(at, [this, pageLabel] { setupLessonPage(*pageLabel); });
+    t.addSetup(at, [this, label] { setupLessonPage(label); });
   }
   // The poems stand on the olum book screen: bound after its tiles (the book screen's own
   // set-up comes first in the position's list), on every entry.
@@ -43,32 +35,11 @@ void LessonScreens::bindSetups(Timeline& t) {
   t.addSetup(at, [this] { bindPoemTaps(); });
 }
 
-LessonPageView LessonScreens::pageView(const std::string& pageLabel) const {
-  LessonPageView view;
-  auto it = pages_.find(pageLabel);
-  if (it == pages_.end()) return view;
-  for (const Item* item : it->second.items) {
-    LessonPageView::Item& shown = view.items.emplace_back();
-    shown.control = item->name;
-    shown.tapHandler = item->tapHandlerName();
-    shown.badge = item->badge;
-    if (!item->badge.empty()) shown.badgeFrame = starBadgeFrame(store_.gradeOf(item->testId));
-  }
-  for (const PageButton* b : it->second.buttons) view.buttons.push_back({b->control, b->handler});
-  return view;
-}
-
 void LessonScreens::setupLessonPage(const std::string& pageLabel) {
-  if (pages_.count(pageLabel) == 0) return;
-  adapter_.drawPage(pageView(pageLabel));
+  if (auto view = pages_.view(pageLabel, store_)) adapter_.drawPage(*view);
 }
 
-void LessonScreens::bindPoemTaps() {
-  std::vector<LessonPageView::Tap> taps;
-  for (const Item& i : items())
-    if (i.kind == ItemKind::Poem) taps.push_back({i.name, i.tapHandlerName()});
-  adapter_.bindTaps(taps);
-}
+void LessonScreens::bindPoemTaps() { adapter_.bindTaps(pages_.poemTaps()); }
 
 void LessonScreens::itemTapped(const Item& item) {
   player_.openMovie(item.moviePathWith(settings_.movie_ext), item.testId, item.seekBar);
@@ -101,8 +72,9 @@ void LessonScreens::registerHandlers(HandlerRegistry& h) {
 }
 
 std::optional<std::string> LessonScreens::field(const std::string& name) const {
-  if (name.size() < 2 || name.back() != 'v') return std::nullopt;
-  if (!isTestId(std::string_view(name).substr(0, name.size() - 1))) return std::nullopt;
+  if (name.empty()) return std::nullopt;
+  const std::string_view testId = std::string_view(name).substr(0, name.size() - 1);
+  if (!isTestId(testId) || scoreSlotName(testId) != name) return std::nullopt;
   // The stored text as it is, whatever it holds.
   const std::string* score = store_.slot(name);
   return score ? *score : std::string();

@@ -7,13 +7,13 @@
 // their movie is on the device. Nothing is kept between visits but the bindings'
 // tables, which come from the built-in item table.
 #pragma once
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/item_table.h"
 #include "catalogue/page_buttons.h"
+#include "lessons/lesson_page_views.h"
 #include "lessons/lesson_screens_adapter.h"
 #include "lessons/player.h"
 #include "platform/base/field_source.h"
@@ -31,9 +31,7 @@ class LessonScreens : public FieldSource {
   void bindSetups(Timeline& timeline);
   // Set-up of one page, by its label ("p5_2", "p6_5_2"): its view drawn.
   void setupLessonPage(const std::string& pageLabel);
-  // What an entry of the page shows now: each badge at the star position of its
-  // exercise's latest grade, each tap with its handler. Empty for a label of no page.
-  LessonPageView pageView(const std::string& pageLabel) const;
+  const LessonPageViews& pages() const { return pages_; }
   // The olum book screen: each poem tile's tap to its handler.
   void bindPoemTaps();
 
@@ -50,11 +48,6 @@ class LessonScreens : public FieldSource {
   void fieldNames(std::vector<std::string>& out) const override;
 
  private:
-  struct Page {
-    std::vector<const Item*> items;
-    std::vector<const PageButton*> buttons;
-  };
-
   DebugLog& log_;
   const Settings& settings_;
   const AppPaths& paths_;
@@ -62,7 +55,7 @@ class LessonScreens : public FieldSource {
   LessonScreensAdapter adapter_;
   Player& player_;
   ScoreStore& store_;
-  std::map<std::string, Page> pages_;  // by page label
+  LessonPageViews pages_;
 };
 
 }  // namespace kh

@@ -5,26 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "lessons/lesson_page_views.h"
 #include "platform/display/binding.h"
 
 namespace kh {
-
-// What one entry of a lesson page shows: its items' badges and taps, in the item table's
-// order, then the back control and the page buttons.
-struct LessonPageView {
-  struct Item {
-    std::string control;
-    std::string tapHandler;
-    std::string badge;  // empty for an item without a badge
-    int badgeFrame = 1;
-  };
-  struct Tap {
-    std::string control;
-    std::string handler;
-  };
-  std::vector<Item> items;
-  std::vector<Tap> buttons;
-};
 
 class LessonScreensAdapter {
  public:
