@@ -77,6 +77,7 @@ class Player : public FieldSource, private MovieHost {
   // contract name: backmenu
   const std::string& backmenu() const { return model_.returnScreen(); }
   void setBackmenu(const std::string& label) { model_.setReturnScreen(label); }
+  // contract name: testid
   const std::string& testId() const { return model_.testId(); }
   MovieLoader* movieLoader() const { return adapter_.movieLoader(); }
   MovieLoader* rewardLoader() const { return adapter_.rewardLoader(); }

@@ -44,16 +44,20 @@ class PlayerModel {
   void setRewardRunning(bool running);
   void close();
 
+  // contract name: backmenu
   const std::string& returnScreen() const { return returnScreen_; }
   void setReturnScreen(std::string label) { returnScreen_ = std::move(label); }
   const std::string& moviePath() const { return moviePath_; }
+  // contract name: testid
   const std::string& testId() const { return testId_; }
+  // contract name: seekbarflag
   bool seekBar() const { return seekBar_; }
   std::uint64_t opening() const { return opening_; }
   MovieState state() const { return state_; }
   Notice notice() const { return notice_; }
   PanelPlace panelPlace() const { return panelPlace_; }
   // The toggle's frame: 1 up, 2 lowered; kept across movies and visits.
+  // contract name: updnbt
   int toggleState() const { return toggleState_; }
   int currentFrame() const { return currentFrame_; }
   int totalFrames() const { return totalFrames_; }

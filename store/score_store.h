@@ -75,8 +75,8 @@ class ScoreStore : public FieldSource {
 
   // The start-up time's text, set once by start-up before the first write. When nothing
   // has set it, the first write takes the current local time and keeps it for the run.
-  // contract name: mydate
   void setDate(std::string dateText) { startDate_ = std::move(dateText); }
+  // contract name: mydate
   const std::optional<std::string>& date() const { return startDate_; }
 
   std::filesystem::path workingCopy() const { return storageDir_ / kDatabasePath; }
