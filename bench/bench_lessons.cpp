@@ -23,8 +23,8 @@
 
 #include "app/app_shell.h"
 #include "app/scenario/scenario_runner.h"
-#include "frontend/renderer.h"
 #include "catalogue/item_table.h"
+#include "frontend/renderer.h"
 #include "platform/archive/zip_install.h"
 #include "platform/archive/zip_reader.h"
 #include "support/bench_figures.h"
@@ -92,10 +92,10 @@ struct App {
     runner = std::make_unique<kh::ScenarioRunner>(o);
     run("start\nsettle\ntick\nsettle\ntick 82\nexpect screen maina\n");
     // Every exercise has a score, so every badge reads a slot.
-    const char* scores[] = {"1", "2", "3", "4"};
+    const kh::Grade grades[] = {kh::Grade::One, kh::Grade::Two, kh::Grade::Three, kh::Grade::Four};
     int k = 0;
     for (const kh::Item& i : kh::items())
-      if (!i.badge.empty()) app().store().WriteScore(i.testId, scores[k++ % 4]);
+      if (!i.badge.empty()) app().store().writeGrade(i.testId, grades[k++ % 4]);
     app().store().readScore();
   }
   void install(const std::string& zip, const std::string& into) {
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
     t = Clock::now();
     off.draw(p.stage);
     s.draw = msSince(t);
-    kh::MovieLoader* movie = a.app().player().movie();
+    kh::MovieLoader* movie = a.app().player().movieLoader();
     if (!movie || !movie->loaded() || movie->currentFrame() != 1)
       App::fail("the movie did not open on its first frame");
     a.app().applyBackRule("loader");

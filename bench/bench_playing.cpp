@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
       case Phase::resting:
         if (elapsed() >= seconds) {
           rest = share();
-          app.player().loadmovie("norvik/zir04/tashvigh/t1" + settings.movie_ext, "", true);
+          app.player().openMovie("norvik/zir04/tashvigh/t1" + settings.movie_ext, "", true);
           next(Phase::opening);
         }
         break;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
                  app.currentLabel().c_str());
     return 1;
   }
-  const bool stillPlaying = app.player().movie() && app.player().movie()->loaded();
+  const bool stillPlaying = app.player().movieLoader() && app.player().movieLoader()->loaded();
   std::printf("the main menu at rest: %.2f%% of a core, resident %.1f MiB\n", rest.percent,
               static_cast<double>(rest.rssKiB) / 1024);
   std::printf("a movie playing (tashvigh/t1, %.0f s): %.2f%% of a core, resident %.1f MiB%s\n", seconds,

@@ -5,28 +5,28 @@
 namespace kh {
 
 void ExerciseClock::create() {
-  timedone_ = 0;
-  myTimer_ = loop_.makeTimer(1000, [this] { timerListener(); });
+  seconds_ = 0;
+  timer_ = loop_.makeTimer(1000, [this] { tick(); });
 }
 
 void ExerciseClock::start() {
-  timedone_ = 0;
-  if (myTimer_) {
-    myTimer_->stop();
-    myTimer_->start();
+  seconds_ = 0;
+  if (timer_) {
+    timer_->stop();
+    timer_->start();
   }
 }
 
 void ExerciseClock::stop() {
-  if (myTimer_) myTimer_->stop();
+  if (timer_) timer_->stop();
 }
 
 void ExerciseClock::registerHandlers(HandlerRegistry& h) {
-  h.add("timerListener", [this] { timerListener(); });
+  h.add("timerListener", [this] { tick(); });
 }
 
 std::optional<std::string> ExerciseClock::field(const std::string& name) const {
-  if (name == "timedone") return std::to_string(timedone_);
+  if (name == "timedone") return std::to_string(seconds_);
   return std::nullopt;
 }
 

@@ -18,16 +18,19 @@ class ExerciseClock : public FieldSource {
  public:
   explicit ExerciseClock(EventLoop& loop) : loop_(loop) {}
 
-  // Start-up: timedone 0 and the timer made with timerListener on its tick, not started.
+  // Start-up: no seconds counted and the timer made with tick on its tick, not started.
   void create();
-  bool created() const { return static_cast<bool>(myTimer_); }
-  // timedone 0 and the timer started (its first tick one period later).
+  bool created() const { return static_cast<bool>(timer_); }
+  // The count back to 0 and the timer started (its first tick one period later).
   void start();
   void stop();
-  bool running() const { return myTimer_ && myTimer_->running(); }
+  bool running() const { return timer_ && timer_->running(); }
   // A tick: one more second.
-  void timerListener() { ++timedone_; }
-  int timedone() const { return timedone_; }
+  // contract name: timerListener
+  void tick() { ++seconds_; }
+  // The whole seconds counted since the start.
+  // contract name: timedone
+  int seconds() const { return seconds_; }
 
   void registerHandlers(HandlerRegistry& handlers);
   std::optional<std::string> field(const std::string& name) const override;
@@ -35,8 +38,8 @@ class ExerciseClock : public FieldSource {
 
  private:
   EventLoop& loop_;
-  std::unique_ptr<RepeatingTimer> myTimer_;
-  int timedone_ = 0;
+  std::unique_ptr<RepeatingTimer> timer_;
+  int seconds_ = 0;
 };
 
 }  // namespace kh

@@ -5,25 +5,6 @@
 
 namespace kh {
 
-std::string gradeFor(double t, const std::array<double, 8>& a) {
-  if (t < a[1]) return "4";
-  if (a[2] <= t && t < a[3]) return "3";
-  if (a[4] <= t && t < a[5]) return "2";
-  if (t >= a[6]) return "1";
-  // In a gap: the band the pupil reaches next by taking longer.
-  if (t < a[2]) return "3";
-  if (t < a[4]) return "2";
-  return "1";
-}
-
-int starframe(const std::string& score) {
-  if (score == "4") return 5;
-  if (score == "3") return 4;
-  if (score == "2") return 3;
-  if (score == "1") return 2;
-  return 1;
-}
-
 namespace {
 std::mt19937 seededRandom(const Settings& settings) {
   if (settings.random_seed) return std::mt19937(*settings.random_seed);
@@ -32,8 +13,16 @@ std::mt19937 seededRandom(const Settings& settings) {
 }
 }  // namespace
 
-Grading::Grading(Platform& platform, Player& player, ScoreStore& store, ShellCalls& shell)
-    : p_(platform), player_(player), store_(store), shell_(shell), random_(seededRandom(platform.settings)) {
+Grading::Grading(EventLoop& loop, DebugLog& log, const Settings& settings, const AppPaths& paths, Player& player,
+                 ScoreStore& store, ShellCalls& shell)
+    : loop_(loop),
+      log_(log),
+      settings_(settings),
+      paths_(paths),
+      player_(player),
+      store_(store),
+      shell_(shell),
+      random_(seededRandom(settings)) {
   player_.setEvaluateHandler([this](const std::array<double, 8>& numbers) { evaluate(numbers); });
   player_.setOpeningEndedHandler([this] { cancelReturn(); });
 }
@@ -45,28 +34,28 @@ Grading::~Grading() {
 }
 
 void Grading::evaluate(const std::array<double, 8>& numbers) {
-  const std::string testid = player_.testid();
-  // No attempt is stored twice, and none without a test id.
-  if (testid.empty()) {
-    p_.log.trace("evaluate ignored: the open movie has no test id");
-    return;
-  }
-  if (gradedOpening_ == player_.opening()) {
-    p_.log.trace("evaluate ignored: " + testid + " is already graded for this opening");
-    return;
-  }
-  gradedOpening_ = player_.opening();
-
+  const std::string testid = player_.testId();
   ExerciseClock& clock = player_.clock();
+  // A refused evaluate leaves the clock running; stopping it keeps its count.
+  const int running = clock.seconds();
+  switch (model_.evaluate(testid, player_.opening(), running, numbers)) {
+    case GradingModel::Verdict::NoTestId:
+      log_.trace("evaluate ignored: the open movie has no test id");
+      return;
+    case GradingModel::Verdict::AlreadyGraded:
+      log_.trace("evaluate ignored: " + testid + " is already graded for this opening");
+      return;
+    case GradingModel::Verdict::Graded:
+      break;
+  }
   clock.stop();
-  const int t = clock.timedone();
-  p_.log.trace("timedone= " + std::to_string(t));
-  myresult_ = gradeFor(t, numbers);
-  p_.log.trace("myresult= " + myresult_);
-  welldone();
+  log_.trace("timedone= " + std::to_string(running));
+  const Grade grade = *model_.result();
+  log_.trace("myresult= " + gradeText(grade));
+  startReward();
   // The reward's first frame is drawn only after this event: the row is written before
   // the pupil sees any of it.
-  store_.WriteScore(testid, myresult_);
+  store_.writeGrade(testid, grade);
   store_.readScore();
 }
 
@@ -75,38 +64,24 @@ int Grading::chooseReward() {
   return pick(random_);
 }
 
-void Grading::welldone() {
+void Grading::startReward() {
   const std::string relative =
-      std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(chooseReward()) + p_.settings.movie_ext;
+      std::string(kContentRoot) + kRewardFolder + "t" + std::to_string(chooseReward()) + settings_.movie_ext;
   std::string error;
   // Only app storage holds the rewards (the start-up package unpacks them there). A file
   // larger than a movie may be is refused unread, as the player refuses it.
-  const auto file = p_.paths.storage / relative;
+  const auto file = paths_.storage / relative;
   auto bytes = files::exists(file) ? files::readAll(file, error, movie_limits::kMaxFileBytes) : std::nullopt;
   if (!bytes && error.empty()) error = "no such file";
-  const std::shared_ptr<Control>& holder = player_.loadert();
-  if (bytes && holder && player_.reward()) {
-    tashvighbytes_ = std::move(*bytes);
-    p_.stage.putOnTop(holder);
-    // A file that holds no movie leaves its one line in the log (the loader writes it);
-    // the exercise stays in view.
-    player_.reward()->load(std::move(tashvighbytes_), [this](bool ok, const std::string&) {
-      if (!ok && player_.loadert()) p_.stage.removeFromDisplay(player_.loadert().get());
-    });
-    holder->scaleX = holder->scaleY = Player::kMovieScale;
-    holder->x = Player::kMovieX;
-    holder->y = Player::kMovieY;
-  } else {
-    p_.log.trace("LOG ERROR: reward movie " + relative + ": " + (bytes ? "no reward loader" : error));
-  }
-  tashvighbytes_.clear();
-  tashvighbytes_.shrink_to_fit();
+  if (!bytes) log_.trace("LOG ERROR: reward movie " + relative + ": " + error);
+  else if (!player_.showReward(std::move(*bytes)))
+    log_.trace("LOG ERROR: reward movie " + relative + ": no reward loader");
 
   // The return comes whether or not a reward shows; it applies the back rule to the label
   // current now, the player screen.
   cancelReturn();
   const std::string label = shell_.currentLabel();
-  returnTask_ = p_.loop.delay(kReturnDelayMs, [this, label] {
+  returnTask_ = loop_.delay(kReturnDelayMs, [this, label] {
     returnTask_ = 0;
     shell_.applyBackRule(label);
   });
@@ -114,18 +89,18 @@ void Grading::welldone() {
 
 void Grading::cancelReturn() {
   if (returnTask_ == 0) return;
-  p_.loop.cancel(returnTask_);
+  loop_.cancel(returnTask_);
   returnTask_ = 0;
 }
 
 void Grading::registerHandlers(HandlerRegistry& h) {
-  h.add("welldone", [this] { welldone(); });
+  h.add("welldone", [this] { startReward(); });
   h.declare("evaluate");
   h.declare("starframe");
 }
 
 std::optional<std::string> Grading::field(const std::string& name) const {
-  if (name == "myresult") return myresult_;
+  if (name == "myresult") return model_.result() ? gradeText(*model_.result()) : std::string();
   return std::nullopt;
 }
 

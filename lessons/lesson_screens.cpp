@@ -2,75 +2,61 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/score_slot.h"
-#include "lessons/grading.h"
 
 namespace kh {
 
-LessonScreens::LessonScreens(Platform& platform, Player& player, ScoreStore& store)
-    : p_(platform), player_(player), store_(store) {
-  for (const Lesson& l : lessons())
-    for (const std::string& label : pageLabelsOf(l)) pages_[label];
-  for (const Item& i : items())
-    if (i.kind != ItemKind::Poem) pages_[i.screenLabel].items.push_back(&i);
-  for (const PageButton& b : pageButtons()) pages_[b.pageLabel()].buttons.push_back(&b);
-}
+LessonScreens::LessonScreens(DebugLog& log, const Settings& settings, const AppPaths& paths, Timeline& timeline,
+                             Binder& binder, Player& player, ScoreStore& store)
+    : log_(log),
+      settings_(settings),
+      paths_(paths),
+      timeline_(timeline),
+      adapter_(binder),
+      player_(player),
+      store_(store) {}
 
 void LessonScreens::bindSetups(Timeline& t) {
-  for (const auto& [label, page] : pages_) {
+  for (const std::string& label : pages_.labels()) {
     const int at = t.positionOf(label);
     if (at == 0) {
-      p_.log.trace("LOG ERROR: the timeline has no screen " + label);
+      log_.trace("LOG ERROR: the timeline has no screen " + label);
       continue;
     }
-    const std::string* pageLabel = &label;
-    t.addSetup(at, [this, pageLabel] { setupLessonPage(*pageLabel); });
+    t.addSetup(at, [this, label] { setupLessonPage(label); });
   }
   // The poems stand on the olum book screen: bound after its tiles (the book screen's own
   // set-up comes first in the position's list), on every entry.
   const Book* olum = findBookByFolder("olum");
   const int at = olum ? t.positionOf(olum->screenLabel()) : 0;
   if (at == 0) {
-    p_.log.trace("LOG ERROR: the timeline has no olum book screen");
+    log_.trace("LOG ERROR: the timeline has no olum book screen");
     return;
   }
   t.addSetup(at, [this] { bindPoemTaps(); });
 }
 
 void LessonScreens::setupLessonPage(const std::string& pageLabel) {
-  auto it = pages_.find(pageLabel);
-  if (it == pages_.end()) return;
-  for (const Item* item : it->second.items) {
-    if (!item->badge.empty()) {
-      const std::string* score = store_.slot(scoreSlotName(item->testId));
-      if (Control* badge = p_.binder.control(item->badge)) badge->frame = starframe(score ? *score : std::string());
-    }
-    p_.binder.click(item->name, item->tapHandlerName());
-  }
-  p_.binder.click("back", "back_Clicked");
-  for (const PageButton* b : it->second.buttons) p_.binder.click(b->control, b->handler);
+  if (auto view = pages_.view(pageLabel, store_)) adapter_.drawPage(*view);
 }
 
-void LessonScreens::bindPoemTaps() {
-  for (const Item& i : items())
-    if (i.kind == ItemKind::Poem) p_.binder.click(i.name, i.tapHandlerName());
-}
+void LessonScreens::bindPoemTaps() { adapter_.bindTaps(pages_.poemTaps()); }
 
 void LessonScreens::itemTapped(const Item& item) {
-  player_.loadmovie(item.moviePathWith(p_.settings.movie_ext), item.testId, item.seekBar);
+  player_.openMovie(item.moviePathWith(settings_.movie_ext), item.testId, item.seekBar);
 }
 
 void LessonScreens::poemTapped(const Item& item) {
-  const std::string path = item.moviePathWith(p_.settings.movie_ext);
-  if (!files::exists(p_.paths.storage / path)) {
-    p_.log.trace("poem " + item.name + " is not on the device");
+  const std::string path = item.moviePathWith(settings_.movie_ext);
+  if (!files::exists(paths_.storage / path)) {
+    log_.trace("poem " + item.name + " is not on the device");
     return;
   }
-  player_.loadmovie(path, "", false);
+  player_.openMovie(path, "", false);
 }
 
 void LessonScreens::pageStep(const PageButton& button) {
-  if (button.forward()) p_.timeline.nextPosition();
-  else p_.timeline.previousPosition();
+  if (button.forward()) timeline_.nextPosition();
+  else timeline_.previousPosition();
 }
 
 void LessonScreens::registerHandlers(HandlerRegistry& h) {
@@ -86,8 +72,10 @@ void LessonScreens::registerHandlers(HandlerRegistry& h) {
 }
 
 std::optional<std::string> LessonScreens::field(const std::string& name) const {
-  if (name.size() < 2 || name.back() != 'v') return std::nullopt;
-  if (!isTestId(std::string_view(name).substr(0, name.size() - 1))) return std::nullopt;
+  if (name.empty()) return std::nullopt;
+  const std::string_view testId = std::string_view(name).substr(0, name.size() - 1);
+  if (!isTestId(testId) || scoreSlotName(testId) != name) return std::nullopt;
+  // The stored text as it is, whatever it holds.
   const std::string* score = store_.slot(name);
   return score ? *score : std::string();
 }

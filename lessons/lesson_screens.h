@@ -7,13 +7,14 @@
 // their movie is on the device. Nothing is kept between visits but the bindings'
 // tables, which come from the built-in item table.
 #pragma once
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/item_table.h"
 #include "catalogue/page_buttons.h"
+#include "lessons/lesson_page_views.h"
+#include "lessons/lesson_screens_adapter.h"
 #include "lessons/player.h"
 #include "platform/base/field_source.h"
 #include "store/score_store.h"
@@ -22,13 +23,15 @@ namespace kh {
 
 class LessonScreens : public FieldSource {
  public:
-  LessonScreens(Platform& platform, Player& player, ScoreStore& store);
+  LessonScreens(DebugLog& log, const Settings& settings, const AppPaths& paths, Timeline& timeline, Binder& binder,
+                Player& player, ScoreStore& store);
 
   // The set-up of every lesson page's position, and the poem taps added to the olum book
   // screen's set-up (after the book screen's own).
   void bindSetups(Timeline& timeline);
-  // Set-up of one page, by its label ("p5_2", "p6_5_2").
+  // Set-up of one page, by its label ("p5_2", "p6_5_2"): its view drawn.
   void setupLessonPage(const std::string& pageLabel);
+  const LessonPageViews& pages() const { return pages_; }
   // The olum book screen: each poem tile's tap to its handler.
   void bindPoemTaps();
 
@@ -45,15 +48,14 @@ class LessonScreens : public FieldSource {
   void fieldNames(std::vector<std::string>& out) const override;
 
  private:
-  struct Page {
-    std::vector<const Item*> items;
-    std::vector<const PageButton*> buttons;
-  };
-
-  Platform& p_;
+  DebugLog& log_;
+  const Settings& settings_;
+  const AppPaths& paths_;
+  Timeline& timeline_;
+  LessonScreensAdapter adapter_;
   Player& player_;
   ScoreStore& store_;
-  std::map<std::string, Page> pages_;  // by page label
+  LessonPageViews pages_;
 };
 
 }  // namespace kh

@@ -1,43 +1,37 @@
 // The movie player: the screen "loader" with the movie, its control panel (seek bar, pause,
 // play, the panel toggle, a back control) and the shared back control, returning to the
-// screen the movie was opened from. It owns the movie loader and its buffer, the reward
-// loader (grading shows the reward in it, over the exercise; both teardowns take it away),
-// the return screen `backmenu`, the open movie's test id and seek-bar flag, the panel
-// toggle's kept state and the exercise clock. Both teardowns are here.
+// screen the movie was opened from. It keeps the player model (the open movie, its test
+// id and seek-bar flag, the return screen `backmenu`, the panel toggle's kept state), the
+// exercise clock and the movie buffer; its adapter holds the movie and reward loaders and
+// is the only part that touches the screen. Both teardowns are here.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lessons/exercise_clock.h"
+#include "lessons/player_adapter.h"
+#include "lessons/player_model.h"
+#include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
+#include "platform/base/files.h"
+#include "platform/base/handler_registry.h"
+#include "platform/base/settings.h"
 #include "platform/base/shell_calls.h"
 #include "platform/movie/movie_loader.h"
-#include "platform/platform.h"
 
 namespace kh {
 
 class Player : public FieldSource, private MovieHost {
  public:
-  static constexpr double kSeekLength = 722.1;  // the knob's x runs from 0 to this
-  static constexpr double kPanelYWithSeekBar = 540.8;
-  static constexpr double kPanelYWithoutSeekBar = 650.8;
-  static constexpr double kPanelYLowered = 610.8;   // the toggle's lowered panel
-  static constexpr double kBackYWithSeekBar = -90;  // above the top edge: the panel's own back serves
-  static constexpr double kBackYWithoutSeekBar = 18;
-  static constexpr double kMovieScale = 1.2;
-  static constexpr double kMovieX = 20;
-  static constexpr double kMovieY = 0;
-
   using EvaluateHandler = std::function<void(const std::array<double, 8>&)>;
   using OpeningEndedHandler = std::function<void()>;
 
-  Player(Platform& platform, ShellCalls& shell);
+  Player(const PlayerAdapter::Screen& screen, const Settings& settings, const AppPaths& paths, ShellCalls& shell);
   ~Player() override;
 
   // Start-up: the reward loader, then (later in the same set-up) the movie loader and its
@@ -47,12 +41,16 @@ class Player : public FieldSource, private MovieHost {
 
   // Opens a movie (path relative to app storage, with the extension) on the player screen
   // and returns to the calling screen when the player is left.
-  void loadmovie(const std::string& moviePath, const std::string& testId, bool seekBar);
+  // contract name: loadmovie
+  void openMovie(const std::string& moviePath, const std::string& testId, bool seekBar);
   // Set-up of the player screen on every entry.
   void setupPlayerScreen();
-  void movieLoaded(bool ok, const std::string& error);
+  // contract name: movieLoaded
+  void onMovieLoaded(bool ok, const std::string& error);
   void trackPlayback();
-  void updnbt_Clicked();
+  // The panel toggle's tap: the panel lowered, or raised back to the seek-bar height.
+  // contract name: updnbt_Clicked
+  void togglePanel();
   // Teardown by the back rule: clock stopped, reward and movie unloaded and removed, all
   // sounds stopped, panel and back control removed. The caller then goes to backmenu().
   void playerTeardown();
@@ -67,20 +65,24 @@ class Player : public FieldSource, private MovieHost {
   // Called when an opening ends: at either teardown, and when another movie is opened.
   // Grading cancels what it still has pending for the opening (the reward's return).
   void setOpeningEndedHandler(OpeningEndedHandler handler) { openingEnded_ = std::move(handler); }
-  // Counts the movies opened in this run; each loadmovie is a new opening.
-  std::uint64_t opening() const { return opening_; }
+  // Counts the movies opened in this run; each openMovie is a new opening.
+  std::uint64_t opening() const { return model_.opening(); }
+  // Shows a reward movie over the exercise; false when there is no reward loader.
+  bool showReward(std::string&& bytes);
 
   ExerciseClock& clock() { return clock_; }
-  const std::string& backmenu() const { return backmenu_; }
+  const PlayerModel& model() const { return model_; }
+  PlayerAdapter& adapter() { return adapter_; }
   // The screen the player returns to (recorded when a movie is opened).
-  void setBackmenu(const std::string& label) { backmenu_ = label; }
-  const std::string& testid() const { return testid_; }
-  const std::shared_ptr<Control>& loader() const { return loader_; }
-  const std::shared_ptr<Control>& loadert() const { return loadert_; }
-  MovieLoader* movie() const { return movieLoader_.get(); }
+  // contract name: backmenu
+  const std::string& backmenu() const { return model_.returnScreen(); }
+  void setBackmenu(const std::string& label) { model_.setReturnScreen(label); }
+  // contract name: testid
+  const std::string& testId() const { return model_.testId(); }
+  MovieLoader* movieLoader() const { return adapter_.movieLoader(); }
+  MovieLoader* rewardLoader() const { return adapter_.rewardLoader(); }
   // Bytes held in the movie buffer (none once a load has started).
-  std::size_t moviebytesSize() const { return moviebytes_.size(); }
-  MovieLoader* reward() const { return rewardLoader_.get(); }
+  std::size_t movieBufferSize() const { return movieBuffer_.size(); }
   // The open movie calls evaluate (the scenario runner's `movie evaluate`).
   void movieCallsEvaluate(const std::array<double, 8>& numbers) { evaluate(numbers); }
 
@@ -91,33 +93,19 @@ class Player : public FieldSource, private MovieHost {
  private:
   void evaluate(const std::array<double, 8>& numbers) override;
   void homeClicked() override;
-  void startSeek();
-  void endSeek();
-  // Puts the panel, then the shared back control, on top of the display.
-  void raiseControls();
+  void seekTo(double fraction);
   void endOpening();
-  void showNotice(const std::string& text);
-  void removeNotice();
-  Control* panel() const;
-  Control* sharedBack() const;
 
-  Platform& p_;
+  DebugLog& log_;
+  const Settings& settings_;
+  const AppPaths& paths_;
   ShellCalls& shell_;
   ExerciseClock clock_;
-  std::shared_ptr<Control> loader_;
-  std::unique_ptr<MovieLoader> movieLoader_;
-  std::string moviebytes_;
-  std::shared_ptr<Control> loadert_;
-  std::unique_ptr<MovieLoader> rewardLoader_;
-  std::shared_ptr<Control> notice_;
-  std::string backmenu_;
-  std::string moviePath_;
-  std::string testid_;
-  bool seekbarflag_ = false;
-  int toggleState_ = 1;  // updnbt's state, kept across movies and visits
+  PlayerModel model_;
+  PlayerAdapter adapter_;
+  std::string movieBuffer_;
   EvaluateHandler evaluate_;
   OpeningEndedHandler openingEnded_;
-  std::uint64_t opening_ = 0;
 };
 
 }  // namespace kh

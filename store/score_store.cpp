@@ -20,23 +20,23 @@ ScoreStore::~ScoreStore() = default;
 
 void ScoreStore::initdb() {
   // The statement lives on the old connection, so it goes first.
-  sqlStatement_.reset();
-  sqlConn_ = std::make_unique<sql::Database>();
+  statement_.reset();
+  connection_ = std::make_unique<sql::Database>();
 
   if (!files::exists(workingCopy())) {
     log_.trace("no DB file.. Start Coping");
     if (!copyShippedFile()) {
       // Opening now would leave an empty file without tables that a later start would
       // take for a working copy; without the shipped file there is nothing to open.
-      errorHandler();
+      logFailure();
       return;
     }
   } else {
     log_.trace(" DB file Exists");
   }
 
-  if (!sqlConn_->open(workingCopy(), sql::Database::Mode::ReadWriteCreate)) {
-    errorHandler(sqlConn_->lastError());
+  if (!connection_->open(workingCopy(), sql::Database::Mode::ReadWriteCreate)) {
+    logFailure(connection_->lastError());
     return;
   }
   // A grade whose reward the pupil has seen must survive the app being killed and the
@@ -45,9 +45,9 @@ void ScoreStore::initdb() {
   // flushed to the disk before the call returns, and so is the folder once the journal is
   // deleted, so a power cut cannot bring the journal back and roll a stored grade back.
   // It costs two flushes a write; the app writes one row per graded exercise.
-  if (!sqlConn_->exec("PRAGMA journal_mode=DELETE") || !sqlConn_->exec("PRAGMA synchronous=EXTRA"))
-    errorHandler(sqlConn_->lastError());
-  connOpenHandler();
+  if (!connection_->exec("PRAGMA journal_mode=DELETE") || !connection_->exec("PRAGMA synchronous=EXTRA"))
+    logFailure(connection_->lastError());
+  onConnectionOpen();
 }
 
 bool ScoreStore::copyShippedFile() {
@@ -58,25 +58,25 @@ bool ScoreStore::copyShippedFile() {
   return false;
 }
 
-void ScoreStore::connOpenHandler() {
-  sqlStatement_ = std::make_unique<SharedStatement>(*sqlConn_);
-  sqlStatement_->onFailure([this](const std::string& why) { errorHandler(why); });
+void ScoreStore::onConnectionOpen() {
+  statement_ = std::make_unique<SharedStatement>(*connection_);
+  statement_->onFailure([this](const std::string& why) { logFailure(why); });
   readScore();
   readUser();
 }
 
-void ScoreStore::errorHandler(const std::string& why) {
+void ScoreStore::logFailure(const std::string& why) {
   log_.trace(why.empty() ? std::string(kErrorLine) : std::string(kErrorLine) + " SQLite: " + why);
 }
 
 void ScoreStore::readScore() {
-  if (!sqlStatement_) return errorHandler("the database is not open");
-  sqlStatement_->setText(kLatestScoresSql);
-  sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandlerscore(r); });
-  sqlStatement_->execute();
+  if (!statement_) return logFailure("the database is not open");
+  statement_->setText(kLatestScoresSql);
+  statement_->onResult([this](const ResultSet& r) { takeLatestScores(r); });
+  statement_->execute();
 }
 
-void ScoreStore::selectResultHandlerscore(const ResultSet& result) {
+void ScoreStore::takeLatestScores(const ResultSet& result) {
   // Columns: TestID, Score.
   for (const auto& row : result.rows) {
     if (row.size() < 2 || !row[0] || !row[1]) continue;
@@ -88,31 +88,31 @@ void ScoreStore::selectResultHandlerscore(const ResultSet& result) {
 }
 
 void ScoreStore::readUser() {
-  if (!sqlStatement_) return errorHandler("the database is not open");
-  sqlStatement_->setText(kFirstUserSql);
-  sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandleruser(r); });
-  sqlStatement_->execute();
+  if (!statement_) return logFailure("the database is not open");
+  statement_->setText(kFirstUserSql);
+  statement_->onResult([this](const ResultSet& r) { takeFirstUser(r); });
+  statement_->execute();
 }
 
-void ScoreStore::selectResultHandleruser(const ResultSet& result) {
+void ScoreStore::takeFirstUser(const ResultSet& result) {
   const int id = result.column("id");
   if (result.rows.empty() || id < 0) return;
   const auto& cell = result.rows.front()[static_cast<std::size_t>(id)];
   if (cell) username_ = *cell;
 }
 
-bool ScoreStore::WriteScore(const std::string& testId, const std::string& score) {
-  if (!sqlStatement_) {
-    errorHandler("the database is not open");
+bool ScoreStore::writeGrade(std::string_view testId, Grade grade) {
+  if (!statement_) {
+    logFailure("the database is not open");
     return false;
   }
-  if (!mydate_) mydate_ = formatLocalDateText(std::chrono::system_clock::now());
-  sqlStatement_->setText(kInsertAttemptSql);
-  sqlStatement_->setParameters({testId, username_.value_or("null"), score, *mydate_});
-  if (!sqlStatement_->execute()) return false;
+  if (!startDate_) startDate_ = formatLocalDateText(std::chrono::system_clock::now());
+  statement_->setText(kInsertAttemptSql);
+  statement_->setParameters({std::string(testId), username_.value_or("null"), gradeText(grade), *startDate_});
+  if (!statement_->execute()) return false;
   // One row must have gone in; anything else is not a stored grade.
-  if (sqlConn_->changes() != 1) {
-    errorHandler("the insert wrote " + std::to_string(sqlConn_->changes()) + " rows");
+  if (connection_->changes() != 1) {
+    logFailure("the insert wrote " + std::to_string(connection_->changes()) + " rows");
     return false;
   }
   return true;
@@ -120,13 +120,13 @@ bool ScoreStore::WriteScore(const std::string& testId, const std::string& score)
 
 void ScoreStore::fetchBanner() {
   initdb();
-  if (!sqlStatement_) return errorHandler("the database is not open");
-  sqlStatement_->setText(kBannerSql);
-  sqlStatement_->onResult([this](const ResultSet& r) { selectResultHandlerbanner(r); });
-  sqlStatement_->execute();
+  if (!statement_) return logFailure("the database is not open");
+  statement_->setText(kBannerSql);
+  statement_->onResult([this](const ResultSet& r) { takeBanner(r); });
+  statement_->execute();
 }
 
-void ScoreStore::selectResultHandlerbanner(const ResultSet& result) {
+void ScoreStore::takeBanner(const ResultSet& result) {
   std::optional<std::string> stored;
   if (!result.rows.empty() && !result.rows.front().empty()) stored = result.rows.front()[0];
   banner_ = safeBannerName(stored);
@@ -135,8 +135,8 @@ void ScoreStore::selectResultHandlerbanner(const ResultSet& result) {
 
 void ScoreStore::registerHandlers(HandlerRegistry& h) {
   h.add("initdb", [this] { initdb(); });
-  h.add("connOpenHandler", [this] { connOpenHandler(); });
-  h.add("errorHandler", [this] { errorHandler(); });
+  h.add("connOpenHandler", [this] { onConnectionOpen(); });
+  h.add("errorHandler", [this] { logFailure(); });
   h.add("readScore", [this] { readScore(); });
   h.add("readUser", [this] { readUser(); });
   h.add("fetchBanner", [this] { fetchBanner(); });
@@ -146,7 +146,7 @@ std::optional<std::string> ScoreStore::field(const std::string& name) const {
   if (name == "username") return username_.value_or("");
   if (name == "banner") return banner_;
   if (name == "imageFile") return imageFile().string();
-  if (name == "mydate") return mydate_.value_or("");
+  if (name == "mydate") return startDate_.value_or("");
   if (const std::string* s = slot(name)) return *s;
   return std::nullopt;
 }
@@ -159,6 +159,11 @@ void ScoreStore::fieldNames(std::vector<std::string>& out) const {
 const std::string* ScoreStore::slot(const std::string& slotName) const {
   auto it = slots_.find(slotName);
   return it == slots_.end() ? nullptr : &it->second;
+}
+
+std::optional<Grade> ScoreStore::gradeOf(std::string_view testId) const {
+  const std::string* stored = slot(scoreSlotName(testId));
+  return stored ? gradeFromText(*stored) : std::nullopt;
 }
 
 }  // namespace kh

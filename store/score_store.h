@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "catalogue/grade.h"
 #include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
 #include "store/shared_statement.h"
@@ -34,19 +36,22 @@ class ScoreStore : public FieldSource {
 
   // Copies the shipped file into app storage when no working copy exists (an existing
   // copy is never touched), replaces the connection with a new one on the working copy and
-  // runs connOpenHandler.
+  // runs onConnectionOpen.
   void initdb();
   // A new shared statement, then readScore and readUser.
-  void connOpenHandler();
+  // contract name: connOpenHandler
+  void onConnectionOpen();
   // The one line a database failure leaves in the debug log, with the engine's message.
-  void errorHandler(const std::string& why = {});
+  // contract name: errorHandler
+  void logFailure(const std::string& why = {});
   // Re-reads the latest score (the row with the highest row id) of every test id.
   void readScore();
   // Reads the first USERS row's id into username.
   void readUser();
-  // Inserts one TESTS row: test id, user id (or "null"), score, start-up date text.
-  // True only when the row was written.
-  bool WriteScore(const std::string& testId, const std::string& score);
+  // Inserts one TESTS row: test id, user id (or "null"), the grade's text, start-up date
+  // text. True only when the row was written.
+  // contract name: WriteScore
+  bool writeGrade(std::string_view testId, Grade grade);
   // initdb, then the banner name of the first USERS row (or "default.jpg") and imageFile.
   void fetchBanner();
 
@@ -56,8 +61,11 @@ class ScoreStore : public FieldSource {
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;
 
-  // Score slot by name: the test id followed by "v" ("d_f1_i1v"); nullptr while unset.
+  // Score slot by name (scoreSlotName of a test id, "d_f1_i1v"): the stored text as it is,
+  // whatever a damaged database holds; nullptr while unset.
   const std::string* slot(const std::string& slotName) const;
+  // The latest grade of a test id; none while unset or when the stored text names none.
+  std::optional<Grade> gradeOf(std::string_view testId) const;
   const std::map<std::string, std::string>& slots() const { return slots_; }
   const std::optional<std::string>& username() const { return username_; }
   // "default.jpg" until a banner name has been read.
@@ -67,17 +75,19 @@ class ScoreStore : public FieldSource {
 
   // The start-up time's text, set once by start-up before the first write. When nothing
   // has set it, the first write takes the current local time and keeps it for the run.
-  void setDate(std::string mydateText) { mydate_ = std::move(mydateText); }
-  const std::optional<std::string>& date() const { return mydate_; }
+  void setDate(std::string dateText) { startDate_ = std::move(dateText); }
+  // contract name: mydate
+  const std::optional<std::string>& date() const { return startDate_; }
 
   std::filesystem::path workingCopy() const { return storageDir_ / kDatabasePath; }
   std::filesystem::path shippedCopy() const { return appDir_ / kDatabasePath; }
 
  private:
   bool copyShippedFile();
-  void selectResultHandlerscore(const ResultSet& result);
-  void selectResultHandleruser(const ResultSet& result);
-  void selectResultHandlerbanner(const ResultSet& result);
+  // The result handlers of the three reads.
+  void takeLatestScores(const ResultSet& result);
+  void takeFirstUser(const ResultSet& result);
+  void takeBanner(const ResultSet& result);
 
   DebugLog& log_;
   std::filesystem::path appDir_;
@@ -85,13 +95,13 @@ class ScoreStore : public FieldSource {
 
   // The one shared connection and its one shared statement, both replaced on every open.
   // The statement is declared after the connection so it is released first.
-  std::unique_ptr<sql::Database> sqlConn_;
-  std::unique_ptr<SharedStatement> sqlStatement_;
+  std::unique_ptr<sql::Database> connection_;
+  std::unique_ptr<SharedStatement> statement_;
 
   std::map<std::string, std::string> slots_;
   std::optional<std::string> username_;
   std::string banner_;
-  std::optional<std::string> mydate_;
+  std::optional<std::string> startDate_;
 };
 
 }  // namespace kh

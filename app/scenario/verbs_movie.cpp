@@ -11,7 +11,7 @@ bool openMovie(ScenarioContext& c, const ScriptWords& w, std::string& why) {
     why = "movie open PATH TESTID|\"\" seekbar|noseekbar";
     return false;
   }
-  c.app->player().loadmovie(w[2] + c.settings.movie_ext, w[3], w[4] == "seekbar");
+  c.app->player().openMovie(w[2] + c.settings.movie_ext, w[3], w[4] == "seekbar");
   return true;
 }
 
@@ -35,7 +35,7 @@ bool tapArea(ScenarioContext& c, const ScriptWords& w, std::string& why) {
     why = "movie tap AREA";
     return false;
   }
-  MovieLoader* movie = c.app->player().movie();
+  MovieLoader* movie = c.app->player().movieLoader();
   Control* area = movie ? movie->area(w[2]) : nullptr;
   if (!area || !area->shownUnder(&c.platform->stage.root())) {
     why = "the open movie shows no area '" + w[2] + "'";
@@ -63,7 +63,7 @@ const std::vector<ScenarioVerb>& movieVerbs() {
          } else if (w[1] == "evaluate") {
            ok = evaluate(c, w, why);
          } else if (w[1] == "end") {
-           MovieLoader* movie = c.app->player().movie();
+           MovieLoader* movie = c.app->player().movieLoader();
            if (!movie || !movie->loaded()) {
              why = "no movie is open";
              return false;

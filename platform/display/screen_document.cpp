@@ -243,6 +243,16 @@ std::optional<ScreenDocument> parseDocument(const std::string& text, std::string
     entry.label = str(p, "label");
     int until = n;
     if (!Numbers(error, where).whole(p, "until", n, kMaxPositions, n, until)) return std::nullopt;
+    if (auto ns = p.find("numbers"); ns != p.end()) {
+      if (!ns->is_object()) {
+        error = "numbers of " + where + " are not an object";
+        return std::nullopt;
+      }
+      Numbers numbers(error, where + ", numbers");
+      for (const auto& [key, value] : ns->items())
+        if (!numbers.real(*ns, key.c_str(), -kMaxCoordinate, kMaxCoordinate, 0, entry.numbers[key]))
+          return std::nullopt;
+    }
     if (auto cs = p.find("controls"); cs != p.end()) {
       if (!cs->is_array()) {
         error = "controls of " + where + " are not a list";

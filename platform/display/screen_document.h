@@ -17,6 +17,8 @@ namespace kh {
 struct PositionSpec {
   std::string label;
   std::vector<std::shared_ptr<const Control>> controls;  // prototypes, cloned on arrival
+  // Named layout numbers of the screen that code reads (the player's panel heights).
+  std::map<std::string, double> numbers;
 };
 
 class ScreenDocument {

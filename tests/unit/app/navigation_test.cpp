@@ -97,11 +97,11 @@ TEST_F(ShellTest, BackFromThePlayerReturnsToTheScreenItWasOpenedFrom) {
     player.clock().create();
     player.createMovieLoader();
     player.clock().start();
-    platform->stage.putOnTop(player.loader());
+    platform->stage.putOnTop(player.adapter().movieHolder());
     app->goBack();
     EXPECT_EQ(app->currentLabel(), from);
     EXPECT_FALSE(player.clock().running()) << "the exercise clock stops";
-    EXPECT_FALSE(platform->stage.onDisplay(player.loader().get()));
+    EXPECT_FALSE(platform->stage.onDisplay(player.adapter().movieHolder().get()));
     EXPECT_FALSE(platform->stage.root().child("panel_mc"));
   }
 }
@@ -146,12 +146,12 @@ TEST_F(ShellTest, HomeGoesToTheMainMenuAndTearsThePlayerDown) {
   Player& player = app->player();
   player.createMovieLoader();
   player.createRewardLoader();
-  platform->stage.putOnTop(player.loader());
-  platform->stage.putOnTop(player.loadert());
+  platform->stage.putOnTop(player.adapter().movieHolder());
+  platform->stage.putOnTop(player.adapter().rewardHolder());
   app->home_Clicked();
   EXPECT_EQ(app->currentLabel(), "maina");
-  EXPECT_FALSE(platform->stage.onDisplay(player.loader().get()));
-  EXPECT_FALSE(platform->stage.onDisplay(player.loadert().get()));
+  EXPECT_FALSE(platform->stage.onDisplay(player.adapter().movieHolder().get()));
+  EXPECT_FALSE(platform->stage.onDisplay(player.adapter().rewardHolder().get()));
 }
 
 TEST_F(ShellTest, EveryScreenOfTheMapHasItsLabelAndBackControl) {

@@ -138,7 +138,7 @@ TEST(ScenarioRows, RowCountsNeverWriteTheDatabase) {
   o.out = &out;
   ScenarioRunner r(o);
   ASSERT_EQ(r.runText("start\nsettle\ntick\n"), 0) << out.str();
-  ASSERT_TRUE(r.app()->store().WriteScore("o_f2_i1", "3"));
+  ASSERT_TRUE(r.app()->store().writeGrade("o_f2_i1", Grade::Three));
   EXPECT_EQ(r.runText("expect rows \"DELETE FROM TESTS\" 0\n"), 1);
   EXPECT_NE(out.str().find("readonly"), std::string::npos) << out.str();
   EXPECT_EQ(r.runText("expect rows \"SELECT * FROM TESTS\" 1\n"), 0) << out.str();

@@ -138,9 +138,9 @@ TEST(StartupRuns, EveryRowOfARunCarriesTheStartUpDate) {
   ScenarioRunner r(o);
   ASSERT_EQ(r.runText("start\nsettle\ntick\n"), 0) << out.str();
   AppShell& app = *r.app();
-  EXPECT_TRUE(app.store().WriteScore("d_f1_i1", "4"));
+  EXPECT_TRUE(app.store().writeGrade("d_f1_i1", Grade::Four));
   r.platform()->loop.advance(3 * 3600 * 1000);  // hours later, same run
-  EXPECT_TRUE(app.store().WriteScore("d_f1_i1", "2"));
+  EXPECT_TRUE(app.store().writeGrade("d_f1_i1", Grade::Two));
   app.store().readScore();
   EXPECT_EQ(app.field("d_f1_i1v").value_or("?"), "2");
   EXPECT_EQ(r.runText("expect rows \"SELECT DISTINCT Date FROM TESTS\" 1\n"

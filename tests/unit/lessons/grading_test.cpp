@@ -41,29 +41,30 @@ TEST(Grading, GradeByTimeAndItsStarPosition) {
     const char* what;
     const std::array<double, 8>* bands;
     double t;
-    const char* grade;
+    Grade grade;
   } rows[] = {
-      {"meeting: t = 0", &meeting, 0, "4"},
-      {"meeting: just below a2", &meeting, 9, "4"},
-      {"meeting: at a3", &meeting, 10, "3"},
-      {"meeting: at a5", &meeting, 20, "2"},
-      {"meeting: at a7", &meeting, 30, "1"},
-      {"meeting: far beyond", &meeting, 5000, "1"},
-      {"gap after the 4 band", &gaps, 12, "3"},
-      {"gap after the 3 band", &gaps, 22, "2"},
-      {"gap after the 2 band", &gaps, 35, "1"},
-      {"gaps: in the 3 band", &gaps, 15, "3"},
-      {"overlap: 4 wins over 3", &overlapping, 15, "4"},
-      {"overlap: 3 wins over 2", &overlapping, 25, "3"},
-      {"overlap: 2 wins over 1", &overlapping, 37, "2"},
-      {"overlap: only 1", &overlapping, 40, "1"},
-      {"the unused numbers count for nothing", &gaps, 0, "4"},
+      {"meeting: t = 0", &meeting, 0, Grade::Four},
+      {"meeting: just below a2", &meeting, 9, Grade::Four},
+      {"meeting: at a3", &meeting, 10, Grade::Three},
+      {"meeting: at a5", &meeting, 20, Grade::Two},
+      {"meeting: at a7", &meeting, 30, Grade::One},
+      {"meeting: far beyond", &meeting, 5000, Grade::One},
+      {"gap after the 4 band", &gaps, 12, Grade::Three},
+      {"gap after the 3 band", &gaps, 22, Grade::Two},
+      {"gap after the 2 band", &gaps, 35, Grade::One},
+      {"gaps: in the 3 band", &gaps, 15, Grade::Three},
+      {"overlap: 4 wins over 3", &overlapping, 15, Grade::Four},
+      {"overlap: 3 wins over 2", &overlapping, 25, Grade::Three},
+      {"overlap: 2 wins over 1", &overlapping, 37, Grade::Two},
+      {"overlap: only 1", &overlapping, 40, Grade::One},
+      {"the unused numbers count for nothing", &gaps, 0, Grade::Four},
   };
   for (const Row& r : rows) EXPECT_EQ(gradeFor(r.t, *r.bands), r.grade) << r.what;
 
   const std::map<std::string, int> positions = {{"4", 5}, {"3", 4}, {"2", 3}, {"1", 2},
                                                 {"", 1},  {"0", 1}, {"5", 1}, {"4 ", 1}};
-  for (const auto& [score, position] : positions) EXPECT_EQ(starframe(score), position) << "'" << score << "'";
+  for (const auto& [score, position] : positions)
+    EXPECT_EQ(starBadgeFrame(gradeFromText(score)), position) << "'" << score << "'";
 }
 
 // The whole road: open the exercise from its lesson page, answer after 12 s (in the gap
@@ -79,7 +80,7 @@ TEST(Grading, ExerciseGradedRewardShownRowWrittenAndBadgeAfterTheReturn) {
   // Inside the movie's call: the row is written while the reward is only loading, so no
   // frame of the reward can be drawn before the grade is stored.
   EXPECT_EQ(rowsOf(rig, "o_f2_i1"), 1u);
-  EXPECT_TRUE(player.reward()->loading());
+  EXPECT_TRUE(player.rewardLoader()->loading());
   EXPECT_FALSE(player.clock().running()) << "the clock stops at the movie's call";
   EXPECT_EQ(rig.field("myresult"), "3");
   EXPECT_EQ(rig.field("o_f2_i1v"), "3") << "the slots are read again";
@@ -90,16 +91,17 @@ TEST(Grading, ExerciseGradedRewardShownRowWrittenAndBadgeAfterTheReturn) {
   EXPECT_EQ(*(timedone + 1), "myresult= 3");
 
   rig.platform().loop.drain();
-  ASSERT_TRUE(player.reward()->loaded());
-  const Control* loadert = player.loadert().get();
-  EXPECT_GT(stackIndex(rig.platform(), loadert), stackIndex(rig.platform(), player.loader().get()));
+  ASSERT_TRUE(player.rewardLoader()->loaded());
+  const Control* loadert = player.adapter().rewardHolder().get();
+  EXPECT_GT(stackIndex(rig.platform(), loadert), stackIndex(rig.platform(), player.adapter().movieHolder().get()));
   EXPECT_GT(stackIndex(rig.platform(), loadert),
             stackIndex(rig.platform(), rig.platform().stage.root().child("panel_mc")));
   EXPECT_GT(stackIndex(rig.platform(), loadert), stackIndex(rig.platform(), rig.platform().stage.root().child("back")));
-  EXPECT_EQ(loadert->x, Player::kMovieX);
-  EXPECT_EQ(loadert->y, Player::kMovieY);
-  EXPECT_EQ(loadert->scaleX, Player::kMovieScale);
-  EXPECT_EQ(loadert->scaleY, Player::kMovieScale);
+  // Where the movie stands: the player screen's layout numbers.
+  EXPECT_EQ(loadert->x, 20);
+  EXPECT_EQ(loadert->y, 0);
+  EXPECT_EQ(loadert->scaleX, 1.2);
+  EXPECT_EQ(loadert->scaleY, 1.2);
 
   ASSERT_EQ(rig.run("wait 4999\nexpect screen loader\nwait 1\nexpect screen p5_2\nexpect absent loadert\n"
                     "expect absent loader\nexpect frame o_f2_s1 4\nexpect frame o_f2_s2 1\n"),
@@ -211,7 +213,7 @@ TEST(Grading, FailedWriteStillShowsTheRewardAndReturns) {
   }
   ASSERT_EQ(rig.run(std::string(kOpenExercise) + "movie evaluate 0 10 10 20 20 30 30 0\n"), 0) << rig.out.str();
   EXPECT_EQ(rig.logCount("An error occured while executing the statement. SQLite: database or disk is full"), 1u);
-  EXPECT_TRUE(rig.app().player().reward()->loaded());
+  EXPECT_TRUE(rig.app().player().rewardLoader()->loaded());
   ASSERT_EQ(rig.run("expect visible loadert\nwait 5000\nexpect screen p5_2\nexpect frame o_f2_s1 1\n"
                     "expect field o_f2_i1v \"\"\n"),
             0)
@@ -239,7 +241,7 @@ TEST(Grading, AnyEndOfTheOpeningCancelsTheReturn) {
     ASSERT_EQ(rig.run(std::string(w.leave) + "\n" + w.reopen + "wait 4000\n" + w.after), 0) << rig.out.str();
     EXPECT_FALSE(rig.app().grading().returnPending());
     if (*w.reopen) {
-      EXPECT_TRUE(rig.app().player().movie()->loaded()) << "the later movie still plays";
+      EXPECT_TRUE(rig.app().player().movieLoader()->loaded()) << "the later movie still plays";
     }
   }
 }

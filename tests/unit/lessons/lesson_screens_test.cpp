@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "lesson_rig.h"
 #include "catalogue/item_table.h"
 #include "catalogue/page_buttons.h"
+#include "lesson_rig.h"
+#include "store/sqlite_db.h"
 
 namespace kh {
 namespace {
@@ -51,9 +52,14 @@ TEST(LessonScreens, EveryItemOpensItsOwnMovieFromItsPageAndReturnsThere) {
 TEST(LessonScreens, BadgesFollowTheSlotsAndAPageEnteredOftenOpensOneMoviePerTap) {
   LessonRig rig;
   ScoreStore& store = rig.app().store();
-  ASSERT_TRUE(store.WriteScore("o_f2_i1", "3"));
-  ASSERT_TRUE(store.WriteScore("o_f2_i2", "7"));   // a stray value shows no grade
-  ASSERT_TRUE(store.WriteScore("o_f2_az1", "4"));  // az items have no badge
+  ASSERT_TRUE(store.writeGrade("o_f2_i1", Grade::Three));
+  {
+    // A stray value shows no grade; only a damaged database holds one.
+    sql::Database db;
+    ASSERT_TRUE(db.open(store.workingCopy(), sql::Database::Mode::ReadWrite));
+    ASSERT_TRUE(db.exec("INSERT INTO TESTS (TestID, ID, Score, Date) VALUES ('o_f2_i2', 'null', '7', '')"));
+  }
+  ASSERT_TRUE(store.writeGrade("o_f2_az1", Grade::Four));  // az items have no badge
   store.readScore();
   // In again from the book screen, and back from the player twice.
   ASSERT_EQ(rig.run("key back\ntap o_f2\ntap o_f2_i1\nkey back\ntap o_f2_a1\ntap back\nexpect screen p5_2\n"

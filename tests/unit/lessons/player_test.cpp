@@ -16,7 +16,7 @@ TEST(Player, ExactlyOneAnswerAreaOfAnExerciseLeadsToEvaluate) {
   for (int k = 1; k <= 3; ++k) {
     const std::string area = "answer" + std::to_string(k);
     ASSERT_EQ(rig.run("movie open norvik/zir04/olum/f2/o_f2_i2 o_f2_i2 noseekbar\ntick 45\n"), 0) << rig.out.str();
-    MovieLoader* movie = rig.app().player().movie();
+    MovieLoader* movie = rig.app().player().movieLoader();
     ASSERT_TRUE(movie && movie->loaded());
     if (!movie->area(area)) break;
     ++areas;
@@ -35,13 +35,13 @@ TEST(Player, ExactlyOneAnswerAreaOfAnExerciseLeadsToEvaluate) {
 TEST(Player, EveryMovieGoesThroughTheOneLoaderAndItsBufferIsEmptied) {
   PlayerRig rig;
   ASSERT_EQ(rig.run("movie open norvik/zir04/olum/f2/o_f2_a1 \"\" seekbar\n"), 0) << rig.out.str();
-  MovieLoader* first = rig.app().player().movie();
-  const Control* holder = rig.app().player().loader().get();
+  MovieLoader* first = rig.app().player().movieLoader();
+  const Control* holder = rig.app().player().adapter().movieHolder().get();
   ASSERT_EQ(rig.run("key back\nmovie open norvik/zir04/olum/f2/o_f2_i1 o_f2_i1 noseekbar\n"), 0) << rig.out.str();
-  EXPECT_EQ(rig.app().player().movie(), first);
-  EXPECT_EQ(rig.app().player().loader().get(), holder);
+  EXPECT_EQ(rig.app().player().movieLoader(), first);
+  EXPECT_EQ(rig.app().player().adapter().movieHolder().get(), holder);
   EXPECT_TRUE(first->loaded());
-  EXPECT_EQ(rig.app().player().moviebytesSize(), 0u) << "a movie's bytes are not held twice";
+  EXPECT_EQ(rig.app().player().movieBufferSize(), 0u) << "a movie's bytes are not held twice";
   EXPECT_EQ(rig.app().field("timedone"), "0") << "every movie restarts the exercise clock";
 }
 
@@ -54,16 +54,16 @@ TEST(Player, HomeFromAMovieAlsoUnloadsTheReward) {
   std::string error;
   auto bytes = files::readAll(rig.storage / "norvik/zir04/tashvigh/t3.kmv", error);
   ASSERT_TRUE(bytes) << error;
-  rig.platform().stage.putOnTop(player.loadert());
-  player.reward()->load(std::move(*bytes));
+  rig.platform().stage.putOnTop(player.adapter().rewardHolder());
+  player.rewardLoader()->load(std::move(*bytes));
   rig.platform().loop.drain();
-  ASSERT_TRUE(player.reward()->loaded());
+  ASSERT_TRUE(player.rewardLoader()->loaded());
   ASSERT_EQ(rig.run("tick 5\nmovie home\nexpect screen maina\n"), 0) << rig.out.str();
-  EXPECT_FALSE(player.reward()->loaded());
-  EXPECT_FALSE(rig.platform().stage.onDisplay(player.loadert().get()));
-  const int frame = player.reward()->currentFrame();
+  EXPECT_FALSE(player.rewardLoader()->loaded());
+  EXPECT_FALSE(rig.platform().stage.onDisplay(player.adapter().rewardHolder().get()));
+  const int frame = player.rewardLoader()->currentFrame();
   ASSERT_EQ(rig.run("tick 30\n"), 0);
-  EXPECT_EQ(player.reward()->currentFrame(), frame) << "nothing of the reward runs on";
+  EXPECT_EQ(player.rewardLoader()->currentFrame(), frame) << "nothing of the reward runs on";
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include "catalogue/grade.h"
+#include "store/score_queries.h"
+#include "store/sqlite_db.h"
+
 namespace kh::test {
 
 namespace fs = std::filesystem;
@@ -48,7 +52,20 @@ void ReportTest::makeApp(const std::string& reportServer) {
 }
 
 void ReportTest::grade(const std::vector<std::pair<std::string, std::string>>& attempts) {
-  for (const auto& [testId, score] : attempts) ASSERT_TRUE(store->WriteScore(testId, score)) << testId;
+  for (const auto& [testId, score] : attempts) {
+    if (auto g = gradeFromText(score)) {
+      ASSERT_TRUE(store->writeGrade(testId, *g)) << testId;
+      continue;
+    }
+    // A text that names no grade gets into the table only as a damaged database holds it:
+    // the app's own insert, through a connection of its own.
+    sql::Database db;
+    ASSERT_TRUE(db.open(store->workingCopy(), sql::Database::Mode::ReadWrite));
+    sql::Statement insert = db.prepare(kInsertAttemptSql);
+    const std::string values[] = {testId, store->username().value_or("null"), score, store->date().value_or("")};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(insert.bindText(i + 1, values[i]));
+    ASSERT_EQ(insert.step(), sql::Statement::Step::Done) << testId;
+  }
 }
 
 void ReportTest::openCard() { card->calkarnameh(); }

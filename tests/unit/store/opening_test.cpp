@@ -47,7 +47,7 @@ TEST_F(StoreTest, MissingShippedFileIsLoggedAndLeavesNoWorkingCopy) {
   TempDir emptyAppDir("kh-appdir");
   ScoreStore store(log_, emptyAppDir.path(), storage_);
   store.fetchBanner();
-  store.WriteScore("o_f2_i1", "4");
+  store.writeGrade("o_f2_i1", Grade::Four);
   store.readScore();
 
   EXPECT_EQ(logCount(kCopying), 1);
@@ -82,7 +82,7 @@ TEST_F(StoreTest, CorruptWorkingCopyLogsAndKeepsTheStateAndTheFile) {
   writeBytes(working(), garbage);
 
   store_->fetchBanner();  // open steps: journal set-up, score read, user read, then the banner read
-  EXPECT_FALSE(store_->WriteScore("d_f1_i1", "1")) << "a row that was not written is not reported stored";
+  EXPECT_FALSE(store_->writeGrade("d_f1_i1", Grade::One)) << "a row that was not written is not reported stored";
   store_->readScore();
 
   EXPECT_EQ(logCount(ScoreStore::kErrorLine), 6);
@@ -118,7 +118,7 @@ TEST_F(StoreTest, FailedScoreReadStillReadsTheUser) {
 TEST_F(StoreTest, OperationsBeforeAnyOpenLogInsteadOfCrashing) {
   store_->readScore();
   store_->readUser();
-  EXPECT_FALSE(store_->WriteScore("o_f2_i1", "4"));
+  EXPECT_FALSE(store_->writeGrade("o_f2_i1", Grade::Four));
   EXPECT_EQ(logCount(ScoreStore::kErrorLine), 3);
   EXPECT_FALSE(std::filesystem::exists(working()));
 }

@@ -11,10 +11,10 @@ namespace {
 TEST_F(StoreTest, TwoAttemptsLeaveTheLaterScoreInTheSlotAndBothRows) {
   store_->initdb();
   store_->setDate("Thu Dec 31 04:18:31 GMT+0000 2026");
-  EXPECT_TRUE(store_->WriteScore("o_f2_i1", "4")) << "the row was written";
+  EXPECT_TRUE(store_->writeGrade("o_f2_i1", Grade::Four)) << "the row was written";
   store_->readScore();
   EXPECT_EQ(slotOr("o_f2_i1v"), "4");
-  store_->WriteScore("o_f2_i1", "2");
+  store_->writeGrade("o_f2_i1", Grade::Two);
   EXPECT_EQ(slotOr("o_f2_i1v"), "4") << "a write alone does not refresh the slots";
   store_->readScore();
   EXPECT_EQ(slotOr("o_f2_i1v"), "2");
@@ -55,15 +55,15 @@ TEST_F(StoreTest, LatestRowHoldsAfterRowsOutOfInsertOrder) {
 
 TEST_F(StoreTest, TestIdShownNowhereStillGetsItsSlot) {
   store_->initdb();
-  store_->WriteScore("extra_exercise_x7", "3");
+  store_->writeGrade("extra_exercise_x7", Grade::Three);
   store_->readScore();
   EXPECT_EQ(slotOr("extra_exercise_x7v"), "3");
 }
 
 TEST_F(StoreTest, ReReadOverwritesSlotsAndNeverClearsThem) {
   store_->initdb();
-  store_->WriteScore("o_f2_i1", "3");
-  store_->WriteScore("o_f2_i2", "4");
+  store_->writeGrade("o_f2_i1", Grade::Three);
+  store_->writeGrade("o_f2_i2", Grade::Four);
   store_->readScore();
 
   exec("DELETE FROM TESTS WHERE TestID = 'o_f2_i2'");
@@ -80,9 +80,9 @@ TEST_F(StoreTest, ReReadOverwritesSlotsAndNeverClearsThem) {
 TEST_F(StoreTest, EveryRowOfARunCarriesTheStartUpDateText) {
   store_->initdb();
   store_->setDate("Sat Jan 3 09:05:00 GMT+0330 2026");
-  for (const char* id : {"o_f2_i1", "d_f1_i1", "o_f2_i1"}) store_->WriteScore(id, "2");
+  for (const char* id : {"o_f2_i1", "d_f1_i1", "o_f2_i1"}) store_->writeGrade(id, Grade::Two);
   store_->initdb();
-  store_->WriteScore("ej_f19_i1", "4");
+  store_->writeGrade("ej_f19_i1", Grade::Four);
 
   Rows rows = query("SELECT DISTINCT Date FROM TESTS");
   ASSERT_EQ(rows.size(), 1u);
@@ -91,10 +91,10 @@ TEST_F(StoreTest, EveryRowOfARunCarriesTheStartUpDateText) {
 
 TEST_F(StoreTest, WithoutADateSetTheFirstWriteFixesOneForTheRun) {
   store_->initdb();
-  store_->WriteScore("o_f2_i1", "2");
+  store_->writeGrade("o_f2_i1", Grade::Two);
   ASSERT_TRUE(store_->date().has_value());
   const std::string first = *store_->date();
-  store_->WriteScore("o_f2_i1", "3");
+  store_->writeGrade("o_f2_i1", Grade::Three);
   Rows rows = query("SELECT DISTINCT Date FROM TESTS");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], first);
@@ -102,14 +102,14 @@ TEST_F(StoreTest, WithoutADateSetTheFirstWriteFixesOneForTheRun) {
 
 TEST_F(StoreTest, UserIdIsTheTextNullWithoutAUsersRowAndTheIdWithOne) {
   store_->initdb();
-  store_->WriteScore("o_f2_i1", "4");
+  store_->writeGrade("o_f2_i1", Grade::Four);
   EXPECT_FALSE(store_->username().has_value());
 
   exec("INSERT INTO USERS (id, banner) VALUES ('4021', 'b.jpg')");
   exec("INSERT INTO USERS (id, banner) VALUES ('9999', 'c.jpg')");
   store_->initdb();
   EXPECT_EQ(store_->username(), "4021") << "only the first row counts";
-  store_->WriteScore("o_f2_i1", "3");
+  store_->writeGrade("o_f2_i1", Grade::Three);
 
   Rows rows = query("SELECT ID, typeof(ID) FROM TESTS ORDER BY rowid");
   ASSERT_EQ(rows.size(), 2u);
@@ -125,11 +125,13 @@ TEST_F(StoreTest, UserIdStoredAsANumberIsReadAsText) {
   EXPECT_EQ(store_->username(), "123");
 }
 
-// Values travel as parameters: whatever a test id or score holds is stored verbatim.
+// Values travel as parameters: whatever a test id holds is stored verbatim, and whatever
+// a damaged or hostile database holds as a score shows in the slot as it is.
 TEST_F(StoreTest, SqlLookingValuesAreStoredVerbatim) {
   store_->initdb();
   const std::vector<std::string> ids = {"x'); DROP TABLE TESTS;--", "a\" OR 1=1 --", "?1", "o_f2_i1' , '4", "نام"};
-  for (const auto& id : ids) store_->WriteScore(id, "1' OR '1'='1");
+  for (const auto& id : ids) EXPECT_TRUE(store_->writeGrade(id, Grade::One)) << id;
+  exec("UPDATE TESTS SET Score = ?1", {"1' OR '1'='1"});
   store_->readScore();
 
   EXPECT_EQ(query("SELECT count(*) FROM TESTS")[0][0], std::to_string(ids.size()));
