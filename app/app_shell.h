@@ -47,7 +47,7 @@ class AppShell : public ShellCalls {
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
   void applyBackRule(const std::string& label) override;
   void leaveMainMenu() override;
-  void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
+  void checkStatus(int lessonId, const std::string& label) override;
   void back_Clicked();
   void onKey(KeyEvent& event);
   // Whether a swipe in from a side edge of a touch screen is the OS back key now: from

@@ -9,10 +9,8 @@ void AppShell::goToScreen(const std::string& label) {
   if (!p_.timeline.gotoAndStop(label)) p_.log.trace("no screen labelled " + label);
 }
 
-void AppShell::checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) {
-  bool downloadShown = downloadButton && downloadButton->visible;
-  bool progressShown = progressControl && progressControl->visible;
-  if (!downloadShown && !progressShown) goToScreen(label);
+void AppShell::checkStatus(int lessonId, const std::string& label) {
+  if (content_.rows().opens(lessonId)) goToScreen(label);
 }
 
 void AppShell::back_Clicked() { applyBackRule(currentLabel()); }

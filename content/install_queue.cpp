@@ -12,15 +12,40 @@ void InstallQueue::add(PackageInstall job, Done done) {
   ++inFlight_;
   std::shared_ptr<std::atomic<bool>> stop = stop_;
   std::weak_ptr<int> alive = alive_;
-  worker_.run([job = std::move(job), stop] { return install(job, *stop); },
-              [this, alive, done = std::move(done)](InstallOutcome outcome) {
+  auto shared = std::make_shared<const PackageInstall>(std::move(job));
+  worker_.run([shared, stop, hook = eventHook_] { return install(*shared, *stop, hook); },
+              [this, alive, done](InstallOutcome outcome) { deliver(alive, done, outcome); },
+              [this, alive, done, shared](const std::string& error) {
                 if (alive.expired()) return;
-                --inFlight_;
-                if (done) done(outcome);
+                // What is left on disk goes on the worker, like the rest of the install's disk work.
+                auto drop = [shared, error] { return dropAfterThrow(*shared, error); };
+                auto failure = [shared, error] {
+                  InstallOutcome out;
+                  out.result.error = {ZipFault::writeFailed, "the install stopped: " + error};
+                  return out;
+                };
+                worker_.run(
+                    drop, [this, alive, done](InstallOutcome o) { deliver(alive, done, o); },
+                    [this, alive, done, failure](const std::string&) { deliver(alive, done, failure()); });
               });
 }
 
-InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomic<bool>& stop) {
+void InstallQueue::deliver(const std::weak_ptr<int>& alive, const Done& done, const InstallOutcome& outcome) {
+  if (alive.expired()) return;
+  --inFlight_;
+  if (done) done(outcome);
+}
+
+InstallOutcome InstallQueue::dropAfterThrow(const PackageInstall& job, const std::string& error) {
+  std::error_code ec;
+  fs::remove(job.download, ec);
+  fs::remove(job.zip, ec);
+  InstallOutcome out;
+  out.result.error = {ZipFault::writeFailed, "the install stopped: " + error};
+  return out;
+}
+
+InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomic<bool>& stop, const EventHook& hook) {
   InstallOutcome out;
   if (stop.load()) {
     out.result.error = {ZipFault::cancelled, "cancelled"};
@@ -42,8 +67,9 @@ InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomi
   // nothing installed is touched, and the zip goes like any package that cannot be installed.
   options.checkFreeSpace = true;
   ZipInstallJob* running = nullptr;
-  options.onEvent = [&out, &stop, &running](const InstallEvent& e) {
+  options.onEvent = [&out, &stop, &running, &hook](const InstallEvent& e) {
     out.events.push_back(e);
+    if (hook) hook(e);
     if (stop.load() && running) running->cancel();
   };
   ZipInstallJob unpack(job.zip, job.target, std::move(options));

@@ -32,7 +32,7 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, bool virtualClock
       paths(std::move(p)),
       clock(makeClock(virtualClock)),
       loop(*clock, settings.fps),
-      worker(loop),
+      worker(loop, [this](const std::string& line) { log.trace(line); }),
       document(std::move(doc)),
       stage(document.width, document.height),
       timeline(document.totalPositions),

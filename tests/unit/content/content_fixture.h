@@ -43,7 +43,9 @@ class TestShell : public ShellCalls {
  public:
   explicit TestShell(Platform& p) : p_(p) {}
   void goToScreen(const std::string& label) override;
-  void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
+  // Jumps while the lesson's row is Present, as the controller does.
+  void checkStatus(int lessonId, const std::string& label) override;
+  const LessonStates* rows = nullptr;
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
   void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override {}
