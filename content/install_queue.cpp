@@ -13,20 +13,14 @@ void InstallQueue::add(PackageInstall job, Done done) {
   std::shared_ptr<std::atomic<bool>> stop = stop_;
   std::weak_ptr<int> alive = alive_;
   auto shared = std::make_shared<const PackageInstall>(std::move(job));
-  worker_.run([shared, stop, hook = eventHook_] { return install(*shared, *stop, hook); },
-              [this, alive, done](InstallOutcome outcome) { deliver(alive, done, outcome); },
-              [this, alive, done, shared](const std::string& error) {
+  auto deliverIt = [this, alive, done](InstallOutcome outcome) { deliver(alive, done, outcome); };
+  worker_.run([shared, stop, hook = eventHook_] { return install(*shared, *stop, hook); }, deliverIt,
+              [this, alive, shared, deliverIt](const std::string& error) {
                 if (alive.expired()) return;
-                // What is left on disk goes on the worker, like the rest of the install's disk work.
-                auto drop = [shared, error] { return dropAfterThrow(*shared, error); };
-                auto failure = [shared, error] {
-                  InstallOutcome out;
-                  out.result.error = {ZipFault::writeFailed, "the install stopped: " + error};
-                  return out;
-                };
-                worker_.run(
-                    drop, [this, alive, done](InstallOutcome o) { deliver(alive, done, o); },
-                    [this, alive, done, failure](const std::string&) { deliver(alive, done, failure()); });
+                // What the thrown install left goes on the worker, like the rest of its disk
+                // work; the outcome is a failure either way.
+                worker_.run([shared, error] { return dropAfterThrow(*shared, error); }, deliverIt,
+                            [deliverIt, error](const std::string&) { deliverIt(stopped(error)); });
               });
 }
 
@@ -36,13 +30,18 @@ void InstallQueue::deliver(const std::weak_ptr<int>& alive, const Done& done, co
   if (done) done(outcome);
 }
 
-InstallOutcome InstallQueue::dropAfterThrow(const PackageInstall& job, const std::string& error) {
-  std::error_code ec;
-  fs::remove(job.download, ec);
-  fs::remove(job.zip, ec);
+InstallOutcome InstallQueue::stopped(const std::string& error) {
   InstallOutcome out;
   out.result.error = {ZipFault::writeFailed, "the install stopped: " + error};
   return out;
+}
+
+InstallOutcome InstallQueue::dropAfterThrow(const PackageInstall& job, const std::string& error) {
+  // The unpacking job took its staging folder with it as the exception left it.
+  std::error_code ec;
+  fs::remove(job.download, ec);
+  fs::remove(job.zip, ec);
+  return stopped(error);
 }
 
 InstallOutcome InstallQueue::install(const PackageInstall& job, const std::atomic<bool>& stop, const EventHook& hook) {

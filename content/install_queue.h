@@ -60,6 +60,7 @@ class InstallQueue {
   // The install threw (its staging went with the unpacking job): the download and the zip
   // go as with any package that cannot be installed, and the outcome is a failure.
   static InstallOutcome dropAfterThrow(const PackageInstall& job, const std::string& error);
+  static InstallOutcome stopped(const std::string& error);
   void deliver(const std::weak_ptr<int>& alive, const Done& done, const InstallOutcome& outcome);
 
   Worker& worker_;

@@ -124,7 +124,6 @@ void ContentTest::makeApp() {
   platform = std::make_unique<Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, /*grantStorage=*/true);
   shell = std::make_unique<TestShell>(*platform);
   root.set();
-  ids.fill();
   content = std::make_unique<ContentSubsystem>(platform->loop, platform->worker, platform->net, platform->log,
                                                platform->settings, platform->stage, platform->binder, *shell, root);
   shell->rows = &content->rows();

@@ -13,7 +13,6 @@
 
 #include "content/content_root.h"
 #include "content/content_subsystem.h"
-#include "content/lesson_id_fields.h"
 #include "platform/base/shell_calls.h"
 #include "platform/platform.h"
 #include "support/dev_server.h"
@@ -95,7 +94,6 @@ class ContentTest : public ::testing::Test {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<TestShell> shell;
   ContentRoot root{tmp.path() / "storage"};
-  LessonIdFields ids;
   std::unique_ptr<ContentSubsystem> content;
 };
 
