@@ -50,7 +50,7 @@ void BookScreens::tileTapped(const Lesson& l) {
   const auto label = l.screenLabel();
   // The tap comes from the book screen; without its rows on the display there is nothing
   // to judge the lesson by.
-  if (!label || shell_.currentLabel() != l.book->screenLabel()) return;
+  if (!label || !rowShown_ || !rowShown_(l)) return;
   shell_.checkStatus(l.id, *label);
 }
 

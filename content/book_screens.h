@@ -2,10 +2,11 @@
 // starts a new visit (content/lesson_states.h) and the message is hidden, the book's id
 // list `<code>_id` is set and `<code>_load` judges every row from its presence path
 // (Missing where it is missing). A tile opens its lesson screen through the controller's
-// guarded jump (checkStatus) only while its screen is shown and the row is Present. The
+// guarded jump (checkStatus) only while its row is on the display and Present. The
 // controls are wired by the adapter (content/lesson_rows_adapter.h); the olum poem tiles
 // are bound by the lesson screens' items, not here.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,9 +27,18 @@ namespace kh {
 
 class BookScreens : public FieldSource {
  public:
+  // Whether a lesson's row is on the display (the adapter knows).
+  using RowShown = std::function<bool(const Lesson& lesson)>;
+
   BookScreens(DebugLog& log, const Settings& settings, ShellCalls& shell, const ContentRoot& root, LessonStates& rows,
-              MessageBox& messages)
-      : log_(log), settings_(settings), shell_(shell), root_(root), rows_(rows), messages_(messages) {}
+              MessageBox& messages, RowShown rowShown)
+      : log_(log),
+        settings_(settings),
+        shell_(shell),
+        root_(root),
+        rows_(rows),
+        messages_(messages),
+        rowShown_(std::move(rowShown)) {}
 
   // Binds the set-up of each book screen's position.
   void bindSetups(Timeline& timeline);
@@ -59,6 +69,7 @@ class BookScreens : public FieldSource {
   const ContentRoot& root_;
   LessonStates& rows_;
   MessageBox& messages_;
+  RowShown rowShown_;
   std::map<std::string, std::vector<int>> idLists_;
 };
 

@@ -13,7 +13,8 @@ ContentSubsystem::ContentSubsystem(EventLoop& loop, Worker& worker, Network& net
       fetch_(net, log, installs_),
       downloads_(net, log, settings, root, rows_, messages_, fetch_),
       startup_(net, log, settings, root, fetch_, panel_),
-      books_(log, settings, shell, root, rows_, messages_) {}
+      books_(log, settings, shell, root, rows_, messages_,
+             [this](const Lesson& l) { return rowsAdapter_.rowShown(l); }) {}
 
 void ContentSubsystem::registerHandlers(HandlerRegistry& h) {
   downloads_.registerHandlers(h);

@@ -37,7 +37,7 @@ class LessonDownloads {
   // package folder below the content root ("olum", "olum/sher"), `zipFileName` the package
   // file name ("f1.zip").
   void startDownload(const std::string& url, int book_id, const std::string& folder, const std::string& zipFileName);
-  // The lesson's download handler.
+  // contract name: o_f1_download, f_f14_download, ... (the lesson's download handler)
   void downloadLesson(const Lesson& lesson);
 
   // Probes, transfers and installs of this subsystem still in flight.

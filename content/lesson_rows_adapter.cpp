@@ -19,6 +19,10 @@ void LessonRowsAdapter::draw(const Lesson& l, const LessonRow& r) {
     ready->visible = dl && prog && r.state == RowState::present;
 }
 
+bool LessonRowsAdapter::rowShown(const Lesson& l) const {
+  return stage_.root().find(l.downloadButtonName()) && stage_.root().find(l.progressControlName());
+}
+
 void LessonRowsAdapter::bindSetups(Timeline& t) {
   for (const Book& b : books()) {
     const int at = t.positionOf(b.screenLabel());

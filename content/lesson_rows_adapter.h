@@ -23,6 +23,8 @@ class LessonRowsAdapter {
   // Binds the controls at each book screen's set-up (after the rows were judged).
   void bindSetups(Timeline& timeline);
   void bindBookScreen(const Book& book);
+  // Both controls of the lesson's row are on the display.
+  bool rowShown(const Lesson& lesson) const;
   // Draws one row onto the display.
   void draw(const Lesson& lesson, const LessonRow& row);
 
