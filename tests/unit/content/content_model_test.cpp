@@ -1,5 +1,6 @@
 // The content models without a screen document: the row states and their switches, a
-// visit's judging, the message's 3000 ms, and an install that throws on the worker, which
+// visit's judging, the message's 3000 ms, a download with no server (Probing, then Missing
+// with the unreachable message), and an install that throws on the worker, which
 // ends as a failed download (the row Missing with the failure message, nothing left on
 // disk, nothing in flight) or, for a start-up package, as the panel's failure.
 #include <gtest/gtest.h>
@@ -107,6 +108,24 @@ TEST(MessageBoxModelTest, ShownFor3000MsAndTheFirstHideIsNotCancelled) {
   EXPECT_EQ(changes, 4);
   loop.advance(5000);
   EXPECT_EQ(changes, 5) << "the second message's hide";
+}
+
+TEST(LessonDownloadsModelTest, NoServerLeavesTheRowMissingWithTheUnreachableMessage) {
+  TempDir tmp{"kh-no-server"};
+  ContentModel model(tmp.path() / "storage", "https://127.0.0.1:9");  // the discard port: refused
+  const Lesson& l = *findLesson(4310);
+  model.rows.judge(l, false);
+  model.downloads.downloadLesson(l);
+  EXPECT_EQ(model.rows.row(4310).state, RowState::probing) << "looks Missing while it probes";
+  EXPECT_FALSE(model.rows.opens(4310));
+  ASSERT_TRUE(model.settle());
+  EXPECT_EQ(model.rows.row(4310).state, RowState::missing);
+  EXPECT_TRUE(model.messages.shown());
+  EXPECT_EQ(model.messages.text(), unreachableText());
+  EXPECT_EQ(model.downloads.inFlight(), 0u);
+  model.loop.advance(MessageBox::kShowMs);
+  EXPECT_FALSE(model.messages.shown());
+  EXPECT_EQ(leftovers(tmp.path()), std::vector<std::string>{});
 }
 
 // An install whose job throws on the worker (through the install queue's event hook, which
