@@ -52,7 +52,8 @@ class AppShell : public ShellCalls {
   int currentPosition() const { return p_.timeline.current(); }
   void applyBackRule(const std::string& label) override;
   void leaveMainMenu() override;
-  void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
+  // Jumps to the lesson's screen only when the lesson is present and no download of it runs.
+  void checkStatus(int lessonId, const std::string& label) override;
   // The back rule on the current screen label.
   // contract name: back_Clicked
   void goBack();

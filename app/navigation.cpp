@@ -11,8 +11,8 @@ void AppShell::goToScreen(const std::string& label) {
   if (!p_.timeline.gotoAndStop(label)) p_.log.trace("no screen labelled " + label);
 }
 
-void AppShell::checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) {
-  if (NavigationAdapter::bothHidden(downloadButton, progressControl)) goToScreen(label);
+void AppShell::checkStatus(int lessonId, const std::string& label) {
+  if (content_.rows().opens(lessonId)) goToScreen(label);
 }
 
 void AppShell::goBack() { applyBackRule(currentLabel()); }

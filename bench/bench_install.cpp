@@ -75,7 +75,7 @@ bool writePackage(const fs::path& zipPath, std::uint64_t totalBytes) {
 class BenchShell : public kh::ShellCalls {
  public:
   void goToScreen(const std::string&) override {}
-  void checkStatus(kh::Control*, kh::Control*, const std::string&) override {}
+  void checkStatus(int, const std::string&) override {}
   std::string currentLabel() const override { return {}; }
   void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override {}
@@ -108,9 +108,7 @@ Ours installOurs(const kh::test::DevServer& server, const fs::path& storage) {
   BenchShell shell;
   kh::ContentRoot root(storage);
   root.set();
-  kh::LessonIdFields ids;
-  ids.fill();
-  kh::ContentSubsystem content(p, shell, root, ids);
+  kh::ContentSubsystem content(p.loop, p.worker, p.net, p.log, p.settings, p.stage, p.binder, shell, root);
 
   Clock::time_point last{}, end{};
   double longest = 0, longestUnpack = 0;

@@ -23,7 +23,7 @@ set(KAHKESHAN_PLATFORM_USES_media "base;loop")
 set(KAHKESHAN_PLATFORM_USES_movie "base;loop;display;media")
 # The system libraries each platform library links.
 set(KAHKESHAN_PLATFORM_PACKAGES_base "")
-set(KAHKESHAN_PLATFORM_PACKAGES_loop "Threads::Threads;SDL2::SDL2")
+set(KAHKESHAN_PLATFORM_PACKAGES_loop "Threads::Threads")
 set(KAHKESHAN_PLATFORM_PACKAGES_display "nlohmann_json::nlohmann_json")
 set(KAHKESHAN_PLATFORM_PACKAGES_net "CURL::libcurl")
 set(KAHKESHAN_PLATFORM_PACKAGES_archive "libzip::zip")

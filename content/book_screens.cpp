@@ -2,13 +2,15 @@
 
 #include <filesystem>
 
+#include "platform/base/files.h"
+
 namespace kh {
 
 void BookScreens::bindSetups(Timeline& t) {
   for (const Book& b : books()) {
     const int at = t.positionOf(b.screenLabel());
     if (at == 0) {
-      p_.log.trace("LOG ERROR: the timeline has no screen " + b.screenLabel());
+      log_.trace("LOG ERROR: the timeline has no screen " + b.screenLabel());
       continue;
     }
     const Book* book = &b;
@@ -17,23 +19,11 @@ void BookScreens::bindSetups(Timeline& t) {
 }
 
 void BookScreens::setupBookScreen(const Book& b) {
-  const auto rows = lessonsOfBook(b);
-  // Every row starts hidden, as does the message box; the presence paths decide the rest.
-  for (const Lesson* l : rows) {
-    if (Control* dl = rows_.control(l->downloadButtonName())) dl->visible = false;
-    if (Control* prog = rows_.control(l->progressControlName())) {
-      prog->visible = false;
-      if (Control* bar = prog->child("prog")) bar->progressSource.reset();
-    }
-  }
-  if (Control* box = p_.stage.root().find("msg_box")) box->visible = false;
-
-  p_.binder.click("back", "back_Clicked");
+  // Every row starts over, as does the message box; the presence paths decide the rest.
+  rows_.beginVisit(b);
+  messages_.hide();
   idLists_[b.idListName()] = orderedLessonIds(b);
   load(b);
-  for (const Lesson* l : rows) p_.binder.click(l->downloadButtonName(), l->downloadHandlerName());
-  for (const Lesson* l : rows)
-    if (l->kind != LessonKind::Poem) p_.binder.click(l->tileName(), l->tapHandlerName());
 }
 
 void BookScreens::load(const Book& b) {
@@ -43,27 +33,25 @@ void BookScreens::load(const Book& b) {
 void BookScreens::fileSwitch(const Book& b, int id) {
   if (!bookOwnsLesson(b, id)) return;
   const Lesson* l = findLesson(id);
-  checkFile(b, root_.baseDir() + l->presencePath(p_.settings.movie_ext), id);
+  checkFile(b, root_.baseDir() + l->presencePath(settings_.movie_ext), id);
 }
 
 void BookScreens::checkFile(const Book& b, const std::string& path, int id) {
-  if (files::exists(p_.paths.storage / path)) {
+  if (files::exists(root_.storage() / path)) {
     rows_.dlSwitch(b, id, false);
-    p_.log.trace("fi: YES " + std::filesystem::path(path).filename().string());
+    log_.trace("fi: YES " + std::filesystem::path(path).filename().string());
   } else {
     rows_.dlSwitch(b, id, true);
-    p_.log.trace("fi: NO");
+    log_.trace("fi: NO");
   }
 }
 
 void BookScreens::tileTapped(const Lesson& l) {
   const auto label = l.screenLabel();
-  Control* dl = rows_.control(l.downloadButtonName());
-  Control* prog = rows_.control(l.progressControlName());
-  // The tap comes from the book screen; without its row on the display there is nothing
+  // The tap comes from the book screen; without its rows on the display there is nothing
   // to judge the lesson by.
-  if (!label || !dl || !prog) return;
-  shell_.checkStatus(dl, prog, *label);
+  if (!label || !rowShown_ || !rowShown_(l)) return;
+  shell_.checkStatus(l.id, *label);
 }
 
 void BookScreens::registerHandlers(HandlerRegistry& h) {

@@ -1,10 +1,12 @@
-// The eight book screens "PLANET1" .. "PLANET8": on every entry the back button is wired,
-// the book's id list `<code>_id` is set, `<code>_load` shows the download button of every
-// lesson whose presence path is missing, the download buttons are wired to their download
-// handlers and the lesson tiles to their tap handlers. A tile opens its lesson screen
-// through the controller's guarded jump (checkStatus) only while the row is Present.
-// The olum poem tiles are bound by the lesson screens' items, not here.
+// The eight book screens "PLANET1" .. "PLANET8": on every entry each lesson row of the book
+// starts a new visit (content/lesson_states.h) and the message is hidden, the book's id
+// list `<code>_id` is set and `<code>_load` judges every row from its presence path
+// (Missing where it is missing). A tile opens its lesson screen through the controller's
+// guarded jump (checkStatus) only while its row is on the display and Present. The
+// controls are wired by the adapter (content/lesson_rows_adapter.h); the olum poem tiles
+// are bound by the lesson screens' items, not here.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,29 +14,43 @@
 
 #include "catalogue/catalogue.h"
 #include "content/content_root.h"
-#include "content/lesson_rows.h"
+#include "content/lesson_states.h"
+#include "content/message_box.h"
+#include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
+#include "platform/base/handler_registry.h"
+#include "platform/base/settings.h"
 #include "platform/base/shell_calls.h"
-#include "platform/platform.h"
+#include "platform/display/timeline.h"
 
 namespace kh {
 
 class BookScreens : public FieldSource {
  public:
-  BookScreens(Platform& platform, ShellCalls& shell, const ContentRoot& root, LessonRows& rows)
-      : p_(platform), shell_(shell), root_(root), rows_(rows) {}
+  // Whether a lesson's row is on the display (the adapter knows).
+  using RowShown = std::function<bool(const Lesson& lesson)>;
+
+  BookScreens(DebugLog& log, const Settings& settings, ShellCalls& shell, const ContentRoot& root, LessonStates& rows,
+              MessageBox& messages, RowShown rowShown)
+      : log_(log),
+        settings_(settings),
+        shell_(shell),
+        root_(root),
+        rows_(rows),
+        messages_(messages),
+        rowShown_(std::move(rowShown)) {}
 
   // Binds the set-up of each book screen's position.
   void bindSetups(Timeline& timeline);
   void setupBookScreen(const Book& book);
 
-  // <code>_load: every row of the book refreshed from the content tree.
+  // contract name: <code>_load. Every row of the book refreshed from the content tree.
   void load(const Book& book);
-  // <code>_file_switch(id): the id's presence path, then <code>_checkFile; an id of
+  // contract name: <code>_file_switch. The id's presence path, then <code>_checkFile; an id of
   // another book does nothing.
   void fileSwitch(const Book& book, int id);
-  // <code>_checkFile(path, id): path (in app storage) exists -> download button hidden and
-  // "fi: YES <name>"; otherwise shown and "fi: NO".
+  // contract name: <code>_checkFile. Path (in app storage) exists -> the row Present and
+  // "fi: YES <name>"; otherwise Missing and "fi: NO".
   void checkFile(const Book& book, const std::string& path, int id);
   // A lesson tile's tap.
   void tileTapped(const Lesson& lesson);
@@ -47,10 +63,13 @@ class BookScreens : public FieldSource {
   void fieldNames(std::vector<std::string>& out) const override;
 
  private:
-  Platform& p_;
+  DebugLog& log_;
+  const Settings& settings_;
   ShellCalls& shell_;
   const ContentRoot& root_;
-  LessonRows& rows_;
+  LessonStates& rows_;
+  MessageBox& messages_;
+  RowShown rowShown_;
   std::map<std::string, std::vector<int>> idLists_;
 };
 

@@ -2,13 +2,19 @@
 
 namespace kh {
 
-ContentSubsystem::ContentSubsystem(Platform& p, ShellCalls& shell, const ContentRoot& root, const LessonIdFields& ids)
-    : rows_(p.stage),
-      messages_(p.stage, p.loop),
-      installs_(p.worker),
-      downloads_(p, root, ids, rows_, messages_, installs_),
-      startup_(p, root, installs_),
-      books_(p, shell, root, rows_) {}
+ContentSubsystem::ContentSubsystem(EventLoop& loop, Worker& worker, Network& net, DebugLog& log,
+                                   const Settings& settings, Stage& stage, Binder& binder, ShellCalls& shell,
+                                   const ContentRoot& root)
+    : messages_(loop),
+      rowsAdapter_(stage, binder, rows_),
+      messagesAdapter_(stage, messages_),
+      panelAdapter_(stage, panel_),
+      installs_(worker),
+      fetch_(net, log, installs_),
+      downloads_(net, log, settings, root, rows_, messages_, fetch_),
+      startup_(net, log, settings, root, fetch_, panel_),
+      books_(log, settings, shell, root, rows_, messages_,
+             [this](const Lesson& l) { return rowsAdapter_.rowShown(l); }) {}
 
 void ContentSubsystem::registerHandlers(HandlerRegistry& h) {
   downloads_.registerHandlers(h);
@@ -16,7 +22,10 @@ void ContentSubsystem::registerHandlers(HandlerRegistry& h) {
   books_.registerHandlers(h);
 }
 
-void ContentSubsystem::bindSetups(Timeline& t) { books_.bindSetups(t); }
+void ContentSubsystem::bindSetups(Timeline& t) {
+  books_.bindSetups(t);
+  rowsAdapter_.bindSetups(t);
+}
 
 std::optional<std::string> ContentSubsystem::field(const std::string& name) const {
   if (auto v = startup_.field(name)) return v;

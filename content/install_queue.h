@@ -46,18 +46,28 @@ class InstallQueue {
   // Called on the loop's thread. The job first moves `download` to `zip` (replacing an
   // older file), unpacks `zip` into `target` and deletes it. On a failure other than a
   // cancel the zip is deleted too: nothing of a bad package stays. `done` runs later on
-  // the loop's thread.
+  // the loop's thread, also when the install throws (a failure, its zip deleted).
   void add(PackageInstall job, Done done);
+  // For tests: called on the worker with every event of the jobs added from now on, inside
+  // the install itself (it may throw, as a failing disk library would).
+  void setEventHook(std::function<void(const InstallEvent&)> hook) { eventHook_ = std::move(hook); }
   // Jobs queued or running whose outcome has not been delivered.
   std::size_t inFlight() const { return inFlight_; }
 
  private:
-  static InstallOutcome install(const PackageInstall& job, const std::atomic<bool>& stop);
+  using EventHook = std::function<void(const InstallEvent&)>;
+  static InstallOutcome install(const PackageInstall& job, const std::atomic<bool>& stop, const EventHook& hook);
+  // The install threw (its staging went with the unpacking job): the download and the zip
+  // go as with any package that cannot be installed, and the outcome is a failure.
+  static InstallOutcome dropAfterThrow(const PackageInstall& job, const std::string& error);
+  static InstallOutcome stopped(const std::string& error);
+  void deliver(const std::weak_ptr<int>& alive, const Done& done, const InstallOutcome& outcome);
 
   Worker& worker_;
   std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::size_t inFlight_ = 0;
+  EventHook eventHook_;
 };
 
 }  // namespace kh

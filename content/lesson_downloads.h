@@ -1,40 +1,43 @@
-// Fetching one lesson package: `startDownload(url, book_id, folder, zipFileName)` probes
-// the content server, streams the package into the content tree with its progress in the
-// lesson row, has the install queue unpack it into the package folder, and leaves the row
-// Present; an unreachable server or a failure shows a message for 3000 ms and leaves the
-// row Missing. Downloads of several lessons run at once, each with its own file and row.
-// It registers one download handler per lesson (`o_f1_download`, `f_f14_download`, ...).
+// Fetching one lesson package: the download handler of a lesson (`o_f1_download`,
+// `f_f14_download`, ...) probes the content server, streams the package into the content
+// tree with its progress in the lesson's row, has the install queue unpack it into the
+// package folder, and leaves the row Present; an unreachable server or a failure shows a
+// message for 3000 ms and leaves the row Missing. Downloads of several lessons run at once,
+// each with its own file and row. `startDownload(url, book_id, folder, zipFileName)` is the
+// same by the document's values.
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "catalogue/catalogue.h"
 #include "content/content_root.h"
-#include "content/install_queue.h"
-#include "content/lesson_id_fields.h"
-#include "content/lesson_rows.h"
+#include "content/lesson_states.h"
 #include "content/message_box.h"
-#include "platform/platform.h"
+#include "content/package_fetch.h"
+#include "platform/base/debug_log.h"
+#include "platform/base/handler_registry.h"
+#include "platform/base/settings.h"
+#include "platform/net/network.h"
 
 namespace kh {
 
 class LessonDownloads {
  public:
-  LessonDownloads(Platform& platform, const ContentRoot& root, const LessonIdFields& ids, LessonRows& rows,
-                  MessageBox& messages, InstallQueue& installs)
-      : p_(platform), root_(root), ids_(ids), rows_(rows), messages_(messages), installs_(installs) {}
-  // Probes and transfers still running are cancelled (their part files go with them).
+  LessonDownloads(Network& net, DebugLog& log, const Settings& settings, const ContentRoot& root, LessonStates& rows,
+                  MessageBox& messages, PackageFetch& fetch)
+      : net_(net), log_(log), settings_(settings), root_(root), rows_(rows), messages_(messages), fetch_(fetch) {}
+  // Probes still running are cancelled.
   ~LessonDownloads();
   LessonDownloads(const LessonDownloads&) = delete;
   LessonDownloads& operator=(const LessonDownloads&) = delete;
 
-  // `book_id` carries the lesson id; `folder` is the package folder below the content
-  // root ("olum", "olum/sher"), `zipFileName` the package file name ("f1.zip").
+  // contract name: startDownload. `book_id` carries the lesson id (its row); `folder` is the
+  // package folder below the content root ("olum", "olum/sher"), `zipFileName` the package
+  // file name ("f1.zip").
   void startDownload(const std::string& url, int book_id, const std::string& folder, const std::string& zipFileName);
-  // The lesson's download handler: startDownload with the catalogue's values.
+  // contract name: o_f1_download, f_f14_download, ... (the lesson's download handler)
   void downloadLesson(const Lesson& lesson);
 
   // Probes, transfers and installs of this subsystem still in flight.
@@ -46,25 +49,26 @@ class LessonDownloads {
 
  private:
   struct Download {
-    int id = 0;
-    std::string folder, zipFileName;
-    std::filesystem::path zip;
-    std::string topLevel;  // what the package must put in place ("f2"); empty: unknown
-    std::shared_ptr<Transfer> probe, transfer;
+    const Lesson* row = nullptr;  // the lesson whose row follows it (none: no row changes)
+    Package package;
+    std::shared_ptr<Transfer> probe;
   };
-  void onReport(std::uint64_t key, bool reachable, const std::string& url);
+  // The catalogue's package of a lesson.
+  Package packageOf(const Lesson& lesson) const;
+  void begin(const Lesson* row, Package package);
+  void onReport(std::uint64_t key, bool reachable);
   void onFailure(std::uint64_t key, const std::string& error);
-  void onComplete(std::uint64_t key, const std::string& path);
   void onInstalled(std::uint64_t key, const InstallOutcome& result);
-  // The lesson's package is in place (its top-level item exists).
-  bool isPresent(const Download& d) const;
+  // The row is Missing again with the download failure message.
+  void fail(const Lesson* row);
 
-  Platform& p_;
+  Network& net_;
+  DebugLog& log_;
+  const Settings& settings_;
   const ContentRoot& root_;
-  const LessonIdFields& ids_;
-  LessonRows& rows_;
+  LessonStates& rows_;
   MessageBox& messages_;
-  InstallQueue& installs_;
+  PackageFetch& fetch_;
   std::map<std::uint64_t, Download> downloads_;
   std::uint64_t nextKey_ = 1;
 };

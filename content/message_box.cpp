@@ -7,13 +7,18 @@ MessageBox::~MessageBox() {
 }
 
 void MessageBox::showMsg(const std::string& text, bool visible) {
-  Control* box = stage_.root().find("msg_box");
-  if (!box) return;
-  if (Control* txt = box->child("msg_txt")) {
-    txt->text.clear();
-    txt->text = text;
-  }
-  box->visible = visible;
+  text_ = text;
+  shown_ = visible;
+  changed(true);
+}
+
+void MessageBox::hide() {
+  shown_ = false;
+  changed(false);
+}
+
+void MessageBox::changed(bool textSet) {
+  for (const Listener& l : listeners_) l(*this, textSet);
 }
 
 void MessageBox::showFor(const std::string& text) {

@@ -1,7 +1,7 @@
 // The two start-up packages, "tashvigh.zip" (the reward movies) and "tizer.zip", fetched
 // on the first visits to the main menu and unpacked straight into the content root, with
-// the main menu's content panel `content` (bar `content_prog`, text `content_txt`) showing
-// the download. Until both are in place (`contentReady`) the main menu lets nothing open.
+// the main menu's content panel (content/startup_panel.h) showing the download. Until both
+// are in place (`contentReady`) the main menu lets nothing open.
 //
 // The main menu's entry runs mainMenuStep(): `onNetworkChange` is attached once, the first
 // missing package is fetched, and a zip left behind by an unpack that was cut off is
@@ -18,16 +18,21 @@
 #include <vector>
 
 #include "content/content_root.h"
-#include "content/install_queue.h"
+#include "content/package_fetch.h"
+#include "content/startup_panel.h"
+#include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
-#include "platform/platform.h"
+#include "platform/base/handler_registry.h"
+#include "platform/base/settings.h"
+#include "platform/net/network.h"
 
 namespace kh {
 
 class StartupPackages : public FieldSource {
  public:
-  StartupPackages(Platform& platform, const ContentRoot& root, InstallQueue& installs)
-      : p_(platform), root_(root), installs_(installs) {}
+  StartupPackages(Network& net, DebugLog& log, const Settings& settings, const ContentRoot& root, PackageFetch& fetch,
+                  StartupPanel& panel)
+      : net_(net), log_(log), settings_(settings), root_(root), fetch_(fetch), panel_(panel) {}
   // Downloads still running are cancelled; the network-change listener is detached.
   ~StartupPackages() override;
   StartupPackages(const StartupPackages&) = delete;
@@ -40,9 +45,10 @@ class StartupPackages : public FieldSource {
   void mainMenuStep();
   // Starts the first missing package (tashvigh, then tizer).
   void onNetworkChange();
-  // Downloads one start-up package and unpacks it into the content root.
+  // contract name: contentDownload. Downloads one start-up package and unpacks it into the
+  // content root.
   void contentDownload(const std::string& url, const std::string& zipFileName);
-  // Unpacks an existing zip (a path in app storage, such as `tashvighZip`) into the
+  // contract name: unzipFile. Unpacks an existing zip (a path in app storage, such as `tashvighZip`) into the
   // content root and deletes it.
   void unzipFile(const std::string& zip);
 
@@ -57,16 +63,18 @@ class StartupPackages : public FieldSource {
 
  private:
   void startMissing();
-  void install(const std::string& zipFileName, const std::filesystem::path& download, bool resumed);
   void onInstalled(const std::string& zipFileName, bool resumed, const InstallOutcome& result);
   std::string packageUrl(const std::string& zipFileName) const;
-  // The panel's parts on the display, or nullptr (the main menu is not shown).
-  Control* panel(const char* part = nullptr) const;
-  void showFailure();
+  // The package of a zip lying in the content root, with its top folder.
+  Package packageOf(const std::string& zipFileName, const std::string& url = {}) const;
+  const std::filesystem::path& storage() const { return root_.storage(); }
 
-  Platform& p_;
+  Network& net_;
+  DebugLog& log_;
+  const Settings& settings_;
   const ContentRoot& root_;
-  InstallQueue& installs_;
+  PackageFetch& fetch_;
+  StartupPanel& panel_;
   bool listening_ = false;
   bool swept_ = false;
   std::map<std::uint64_t, std::shared_ptr<Transfer>> transfers_;

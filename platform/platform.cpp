@@ -33,7 +33,7 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, PlatformOptions o
       log(options.clock == ClockKind::Virtual ? DebugLog::kReadBackLines : DebugLog::kAppLines),
       clock(makeClock(options.clock)),
       loop(*clock, settings.fps),
-      worker(loop),
+      worker(loop, [this](const std::string& line) { log.trace(line); }),
       document(std::move(doc)),
       stage(document.width, document.height),
       timeline(document.totalPositions),

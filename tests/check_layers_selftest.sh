@@ -72,11 +72,11 @@ expect_compile_fails() {
 expect_compiles() {
   compiles "$1" "$2" || { echo "the build refused ${1%%/*}/ including $2 ($3)"; exit 1; }
 }
-expect_compiles content/lesson_rows.cpp store/score_store.h "a layer beneath"
-expect_compiles content/lesson_rows.cpp catalogue/catalogue.h "a layer beneath"
-expect_compile_fails content/lesson_rows.cpp lessons/player.h "a layer above"
-expect_compile_fails content/lesson_rows.cpp app/app_shell.h "a layer above"
-expect_compile_fails report/report_card.cpp content/lesson_rows.h "a sibling"
+expect_compiles content/lesson_states.cpp store/score_store.h "a layer beneath"
+expect_compiles content/lesson_states.cpp catalogue/catalogue.h "a layer beneath"
+expect_compile_fails content/lesson_states.cpp lessons/player.h "a layer above"
+expect_compile_fails content/lesson_states.cpp app/app_shell.h "a layer above"
+expect_compile_fails report/report_card.cpp content/lesson_states.h "a sibling"
 expect_compile_fails lessons/grading.cpp content/book_screens.h "a sibling"
 expect_compile_fails report/report_card.cpp lessons/player.h "a sibling"
 expect_compile_fails catalogue/catalogue.cpp store/score_store.h "a layer above"

@@ -6,17 +6,15 @@
 
 namespace kh {
 
-class Control;
-
 class ShellCalls {
  public:
   virtual ~ShellCalls() = default;
   // Jumps to a screen label and stands still there; its set-up runs.
   // contract name: tarnsationfxto
   virtual void goToScreen(const std::string& label) = 0;
-  // Jumps to a lesson's screen only when its download button and progress control are
-  // both hidden (the lesson is present and no download of it runs).
-  virtual void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) = 0;
+  // Jumps to the lesson's screen label only when the lesson's row is Present (the lesson
+  // is present and no download of it runs).
+  virtual void checkStatus(int lessonId, const std::string& label) = 0;
   virtual std::string currentLabel() const = 0;
   // The back rule applied to a label.
   // contract name: gotobacksatage

@@ -3,8 +3,11 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <mutex>
+
 #include "platform/base/files.h"
 #include "platform/loop/event_loop.h"
+#include "platform/loop/worker.h"
 #include "platform/media/picture_header.h"
 #include "platform/media/png_reader.h"
 
@@ -32,7 +35,17 @@ std::shared_ptr<Image> imageFromSurface(SDL_Surface* loaded, std::string& error)
   return img;
 }
 
+namespace {
+// SDL keeps per-thread state (the error text a failed picture check leaves) for threads it
+// did not create, and frees it only when asked: every worker thread asks as it ends.
+void cleanUpSdlAtWorkerExit() {
+  static std::once_flag once;
+  std::call_once(once, [] { Worker::addThreadExitHook([] { SDL_TLSCleanup(); }); });
+}
+}  // namespace
+
 std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::string& error) {
+  cleanUpSdlAtWorkerExit();
   auto bytes = files::readAll(file, error, kMaxPictureFileBytes);
   if (!bytes) return nullptr;
   // The size comes from the header, before anything is decoded: a small file can claim a
@@ -78,6 +91,8 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
   }
   return imageFromSurface(loaded, error);
 }
+
+PictureLoader::PictureLoader(EventLoop& loop) : loop_(loop) { cleanUpSdlAtWorkerExit(); }
 
 PictureLoader::~PictureLoader() { ++*generation_; }
 

@@ -29,7 +29,8 @@ std::shared_ptr<Image> decodePicture(const std::filesystem::path& file, std::str
 class PictureLoader {
  public:
   using Done = std::function<void(std::shared_ptr<const Image> image, const std::string& error)>;
-  explicit PictureLoader(EventLoop& loop) : loop_(loop) {}
+  // Has every worker thread free what SDL keeps for it as the thread ends.
+  explicit PictureLoader(EventLoop& loop);
   ~PictureLoader();
   // Starts a load; a later load or unload() drops the completion of an earlier one.
   void load(const std::filesystem::path& file, Done done);

@@ -2,7 +2,11 @@
 // guarded jump into a lesson and home.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "app/app_shell.h"
+#include "catalogue/catalogue.h"
 #include "support/temp_dir.h"
 
 namespace kh {
@@ -122,18 +126,23 @@ TEST_F(ShellTest, OsBackKeyFollowsTheRuleOnceHookedAndOtherKeysDoNothing) {
 }
 
 TEST_F(ShellTest, GuardedJumpEntersALessonOnlyWhenItsRowIsPresent) {
+  // The row's states as its switches leave them: Missing, Probing, Downloading, Present.
   struct Case {
-    bool download, progress, enters;
-  } cases[] = {{true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
+    const char* row;
+    std::function<void(LessonStates&, const Lesson&)> make;
+    bool enters;
+  } cases[] = {
+      {"missing", [](LessonStates& s, const Lesson& l) { s.judge(l, false); }, false},
+      {"probing", [](LessonStates& s, const Lesson& l) { s.judge(l, false), s.probing(l); }, false},
+      {"downloading", [](LessonStates& s, const Lesson& l) { s.downloading(l, std::make_shared<TransferProgress>()); },
+       false},
+      {"present", [](LessonStates& s, const Lesson& l) { s.judge(l, true); }, true},
+  };
   for (const Case& c : cases) {
     go("PLANET5");
-    Control* dl = platform->stage.root().child("dl_412");
-    Control* prog = platform->stage.root().child("prog_412");
-    ASSERT_TRUE(dl && prog);
-    dl->visible = c.download;
-    prog->visible = c.progress;
-    app->checkStatus(dl, prog, "p5_2");
-    EXPECT_EQ(app->currentLabel(), c.enters ? "p5_2" : "PLANET5") << c.download << c.progress;
+    c.make(app->content().rows(), *findLesson(412));
+    app->checkStatus(412, "p5_2");
+    EXPECT_EQ(app->currentLabel(), c.enters ? "p5_2" : "PLANET5") << c.row;
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(BookScreensTest, FarsiAndDikteHaveNoRowsForTheGaps) {
 TEST_F(BookScreensTest, SwitchesActOnlyOnTheirOwnBooksIds) {
   makeApp();
   enter("PLANET5");
-  LessonRows& rows = content->rows();
+  LessonStates& rows = content->rows();
   const Book& olum = *findBookByCode("o");
   const auto before = rowState(platform->stage.root());
   // Ids that name no lesson, and ids of other books, change nothing on any switch.

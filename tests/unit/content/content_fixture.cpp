@@ -82,8 +82,8 @@ void TestShell::goToScreen(const std::string& label) {
   p_.timeline.gotoAndStop(label);
 }
 
-void TestShell::checkStatus(Control* dl, Control* prog, const std::string& label) {
-  if (dl && !dl->visible && prog && !prog->visible) goToScreen(label);
+void TestShell::checkStatus(int lessonId, const std::string& label) {
+  if (rows && rows->opens(lessonId)) goToScreen(label);
 }
 
 ContentTest::ContentTest() { fs::create_directories(served()); }
@@ -124,8 +124,9 @@ void ContentTest::makeApp() {
   platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
   shell = std::make_unique<TestShell>(*platform);
   root.set();
-  ids.fill();
-  content = std::make_unique<ContentSubsystem>(*platform, *shell, root, ids);
+  content = std::make_unique<ContentSubsystem>(platform->loop, platform->worker, platform->net, platform->log,
+                                               platform->settings, platform->stage, platform->binder, *shell, root);
+  shell->rows = &content->rows();
   platform->handlers.add("back_Clicked", [] {});
   content->registerHandlers(platform->handlers);
   content->bindSetups(platform->timeline);

@@ -13,7 +13,6 @@
 
 #include "content/content_root.h"
 #include "content/content_subsystem.h"
-#include "content/lesson_id_fields.h"
 #include "platform/base/shell_calls.h"
 #include "platform/platform.h"
 #include "support/dev_server.h"
@@ -43,7 +42,9 @@ class TestShell : public ShellCalls {
  public:
   explicit TestShell(Platform& p) : p_(p) {}
   void goToScreen(const std::string& label) override;
-  void checkStatus(Control* downloadButton, Control* progressControl, const std::string& label) override;
+  // Jumps while the lesson's row is Present, as the controller does.
+  void checkStatus(int lessonId, const std::string& label) override;
+  const LessonStates* rows = nullptr;
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
   void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override {}
@@ -93,7 +94,6 @@ class ContentTest : public ::testing::Test {
   std::unique_ptr<Platform> platform;
   std::unique_ptr<TestShell> shell;
   ContentRoot root{tmp.path() / "storage"};
-  LessonIdFields ids;
   std::unique_ptr<ContentSubsystem> content;
 };
 

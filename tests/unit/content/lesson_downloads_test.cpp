@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <stdexcept>
 
 #include "content/content_texts.h"
 #include "content_fixture.h"
@@ -373,6 +374,24 @@ TEST_F(LessonDownloadsTest, ATileLooksReadyExactlyWhileItsRowIsPresent) {
   EXPECT_FALSE(shown("dl_412"));
   EXPECT_FALSE(shown("prog_412"));
   EXPECT_TRUE(ready(412)) << "present without leaving the screen";
+}
+
+// An install that throws on the worker ends on the screen as any package that cannot be
+// installed: the row Missing with the download failure message, its bar gone.
+TEST_F(LessonDownloadsTest, AThrowingInstallLeavesTheRowMissingWithTheFailure) {
+  serveSample("/korvane/zir04/olum/f2.zip");
+  serve();
+  makeApp();
+  content->installs().setEventHook([](const InstallEvent&) { throw std::runtime_error("disk on fire"); });
+  enter("PLANET5");
+  tap("dl_412");
+  settle();
+  expectFailedRow("412");
+  EXPECT_FALSE(shown("ready_412"));
+  EXPECT_DOUBLE_EQ(control("prog_412")->child("prog")->progressValue(), 0.0);
+  EXPECT_EQ(logCount("LOG ERROR: a background job failed: disk on fire"), 1);
+  expectMissingAndClean("dl_412", "olum/f2");
+  EXPECT_EQ(content->installs().inFlight(), 0u);
 }
 
 TEST_F(LessonDownloadsTest, RefusesPackagePathsOutsideTheContentRoot) {

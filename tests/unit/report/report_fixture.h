@@ -25,7 +25,7 @@ class ReportShell : public ShellCalls {
  public:
   explicit ReportShell(Platform& p) : p_(p) {}
   void goToScreen(const std::string& label) override;
-  void checkStatus(Control*, Control*, const std::string&) override {}
+  void checkStatus(int, const std::string&) override {}
   std::string currentLabel() const override { return p_.timeline.currentLabel(); }
   void applyBackRule(const std::string&) override {}
   void leaveMainMenu() override { ++menuLeft; }

@@ -1,10 +1,14 @@
 // The background worker: jobs run off the loop's thread in the order given, their results
 // come back on the loop's thread in the same order, settle() waits for jobs in flight, and
-// destruction finishes the jobs given but drops their results.
+// destruction finishes the jobs given but drops their results; a job that throws posts its
+// failure in its result's place, and every worker thread runs the exit hooks as it ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -81,6 +85,58 @@ TEST_F(WorkerTest, DestructionFinishesTheJobsGivenButDropsTheirResults) {
   ASSERT_TRUE(loop.settle(10000));
   EXPECT_EQ(results, 0);
   EXPECT_FALSE(loop.workInFlight());
+}
+
+// A throwing job takes its result's place in the order: its failure callback runs on the
+// loop's thread with what was thrown, the trace sink gets one line, the jobs after it go on
+// and nothing stays in flight.
+TEST_F(WorkerTest, AThrowingJobPostsItsFailureInItsResultsPlace) {
+  std::vector<std::string> lines;
+  Worker worker(loop, [&](const std::string& line) { lines.push_back(line); });
+  std::vector<std::string> order;
+  std::thread::id failedOn;
+  worker.run([] { return 1; }, [&](int) { order.push_back("first"); });
+  worker.run([]() -> int { throw std::runtime_error("disk on fire"); }, [&](int) { order.push_back("never"); },
+             [&](const std::string& error) {
+               order.push_back("failed: " + error);
+               failedOn = std::this_thread::get_id();
+             });
+  worker.run([]() -> int { throw 7; }, [&](int) { order.push_back("never"); });  // no failure callback
+  worker.run([] { return 3; }, [&](int) { order.push_back("last"); });
+  ASSERT_TRUE(loop.settle(10000));
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "failed: disk on fire", "last"}));
+  EXPECT_EQ(failedOn, loopThread);
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"LOG ERROR: a background job failed: disk on fire",
+                                      "LOG ERROR: a background job failed: an exception that is no std::exception"}));
+  EXPECT_FALSE(loop.workInFlight());
+}
+
+TEST_F(WorkerTest, EveryWorkerThreadRunsTheExitHooksAsItEnds) {
+  static std::atomic<int> ended{0};
+  static std::thread::id lastThread;
+  static std::mutex m;
+  Worker::addThreadExitHook([] {
+    std::lock_guard<std::mutex> lock(m);
+    lastThread = std::this_thread::get_id();
+    ++ended;
+  });
+  const int before = ended.load();
+  std::thread::id jobThread;
+  {
+    Worker worker(loop);
+    worker.run(
+        [&] {
+          jobThread = std::this_thread::get_id();
+          return 0;
+        },
+        [](int) {});
+    ASSERT_TRUE(loop.settle(10000));
+    EXPECT_EQ(ended.load(), before) << "not before the thread ends";
+  }
+  EXPECT_EQ(ended.load(), before + 1);
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(lastThread, jobThread) << "on the worker's own thread";
 }
 
 }  // namespace
