@@ -110,38 +110,7 @@ void MovieDrawer::drawDirect(const MovieScene& scene, const SDL_Rect& clip, cons
     rasterFormat_ = raster_.format();
   }
   if (m.background >> 24) raster_.fillRect(clip, m.background);
-  for (const MovieDrawItem& item : scene.items) {
-    if (!item.shape) continue;
-    const Affine a = stage.after(Affine{item.a, item.b, item.c, item.d, item.tx, item.ty});
-    const MovieShape& s = *item.shape;
-    switch (s.kind) {
-      case MovieShapeKind::Rect:
-      case MovieShapeKind::Ellipse:
-      case MovieShapeKind::Polygon:
-        outlineOf(s, a);
-        raster_.fillPolygon(outline_.data(), outline_.size(), withAlpha(s.color, item.alpha));
-        break;
-      case MovieShapeKind::Picture: {
-        if (s.picture < 0 || static_cast<std::size_t>(s.picture) >= m.pictures.size()) break;
-        const RasterPicture* p = pictureRaster(m.pictures[static_cast<std::size_t>(s.picture)].image);
-        if (!p) break;
-        // Picture pixels onto the shape's box.
-        Affine box{s.w / static_cast<float>(p->w), 0, 0, s.h / static_cast<float>(p->h), s.x, s.y};
-        raster_.drawPicture(*p, a.after(box), alphaOf(0xff000000u, item.alpha));
-        break;
-      }
-      case MovieShapeKind::Text: {
-        if (s.text.empty() || alphaOf(s.color, item.alpha) == 0) break;
-        const int px = textPixelSize(s, a);
-        const RasterMask* mask = px ? textMask(s.text, px) : nullptr;
-        if (!mask) break;
-        const TextBox t = placeText(s, px, mask->w, mask->h);
-        Affine box{t.w / static_cast<float>(mask->w), 0, 0, t.h / static_cast<float>(mask->h), t.x, t.y};
-        raster_.drawMask(*mask, a.after(box), withAlpha(s.color, item.alpha));
-        break;
-      }
-    }
-  }
+  drawItems(scene, stage, /*direct=*/true);
 }
 
 void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip, const SDL_FRect& stageRect,
@@ -160,6 +129,14 @@ void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip
     SDL_RenderFillRectF(r_, &stageRect);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   }
+  drawItems(scene, stage, /*direct=*/false);
+  flush();
+  if (hadClip) SDL_RenderSetClipRect(r_, &oldClip);
+  else SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void MovieDrawer::drawItems(const MovieScene& scene, const Affine& stage, bool direct) {
+  const MovieData& m = *scene.movie;
   for (const MovieDrawItem& item : scene.items) {
     if (!item.shape) continue;
     const Affine a = stage.after(Affine{item.a, item.b, item.c, item.d, item.tx, item.ty});
@@ -168,24 +145,53 @@ void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip
       case MovieShapeKind::Rect:
       case MovieShapeKind::Ellipse:
       case MovieShapeKind::Polygon:
-        fillShape(s, a, item.alpha);
+        if (direct) {
+          outlineOf(s, a);
+          raster_.fillPolygon(outline_.data(), outline_.size(), withAlpha(s.color, item.alpha));
+        } else {
+          fillShape(s, a, item.alpha);
+        }
         break;
       case MovieShapeKind::Picture:
         if (s.picture >= 0 && static_cast<std::size_t>(s.picture) < m.pictures.size()) {
-          if (const Tex* t = pictureTexture(m.pictures[static_cast<std::size_t>(s.picture)].image)) {
-            flush();
-            texturedQuad(t->tex, a, s.x, s.y, s.w, s.h, SDL_Color{255, 255, 255, alphaOf(0xff000000u, item.alpha)});
-          }
+          const auto& image = m.pictures[static_cast<std::size_t>(s.picture)].image;
+          if (direct) drawPictureDirect(s, a, image, item.alpha);
+          else drawPicture(s, a, image, item.alpha);
         }
         break;
       case MovieShapeKind::Text:
-        drawText(s, a, item.alpha);
+        if (direct) drawTextDirect(s, a, item.alpha);
+        else drawText(s, a, item.alpha);
         break;
     }
   }
+}
+
+void MovieDrawer::drawPictureDirect(const MovieShape& s, const Affine& m, const std::shared_ptr<const Image>& image,
+                                    float alpha) {
+  const RasterPicture* p = pictureRaster(image);
+  if (!p) return;
+  // Picture pixels onto the shape's box.
+  Affine box{s.w / static_cast<float>(p->w), 0, 0, s.h / static_cast<float>(p->h), s.x, s.y};
+  raster_.drawPicture(*p, m.after(box), alphaOf(0xff000000u, alpha));
+}
+
+void MovieDrawer::drawPicture(const MovieShape& s, const Affine& m, const std::shared_ptr<const Image>& image,
+                              float alpha) {
+  const Tex* t = pictureTexture(image);
+  if (!t) return;
   flush();
-  if (hadClip) SDL_RenderSetClipRect(r_, &oldClip);
-  else SDL_RenderSetClipRect(r_, nullptr);
+  texturedQuad(t->tex, m, s.x, s.y, s.w, s.h, SDL_Color{255, 255, 255, alphaOf(0xff000000u, alpha)});
+}
+
+void MovieDrawer::drawTextDirect(const MovieShape& s, const Affine& m, float alpha) {
+  if (s.text.empty() || alphaOf(s.color, alpha) == 0) return;
+  const int px = textPixelSize(s, m);
+  const RasterMask* mask = px ? textMask(s.text, px) : nullptr;
+  if (!mask) return;
+  const TextBox t = placeText(s, px, mask->w, mask->h);
+  Affine box{t.w / static_cast<float>(mask->w), 0, 0, t.h / static_cast<float>(mask->h), t.x, t.y};
+  raster_.drawMask(*mask, m.after(box), withAlpha(s.color, alpha));
 }
 
 const std::vector<SDL_FPoint>& MovieDrawer::unitCircle(int n) {
