@@ -1,6 +1,7 @@
 #include "frontend/art_library.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include "platform/base/defects.h"
 #include "platform/media/picture_loader.h"
@@ -121,6 +122,10 @@ void ArtLibrary::plan(const std::vector<std::string>& wanted) {
 
 void ArtLibrary::run() {
   pthread_setname_np(pthread_self(), "kh-art");
+  // Decoding ahead takes only time the app leaves: on a single core it must never delay
+  // a frame (Linux runs an idle-class thread only when nothing else wants the core).
+  sched_param idle{};
+  pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });

@@ -6,14 +6,17 @@
 // controls) and from what the shown screen shows:
 //   1. the shown position's own art (pictures not drawn yet: hidden controls, pressed
 //      frames "<art>#<k>", the progress bars' track and fill);
-//   2. the screens named by controls on the screen: a control whose name is a label of
-//      the document leads there (the main menu's planet leads to its book screen);
-//   3. the positions next to the shown one in the document, the next one first (a book
-//      screen is followed by its lesson pages, a page by the next page);
-//   4. the screens named by alsoNear (the player's screen, which every item opens).
+//   2. the screens named by controls on the screen, the topmost first: a control whose
+//      name is a label of the document leads there (the main menu's planet leads to its
+//      book screen, its report card button to the report card);
+//   3. the position after the shown one in the document (a book screen is followed by
+//      its lesson pages, a page by the next page);
+//   4. the screens named by alsoNear (the player's screen, which every item opens);
+//   5. the position before the shown one.
 // Pictures decoded ahead are held until they are taken (then the renderer's texture
 // holds them) or until the screens they were for are out of reach; they never hold more
-// than kAheadBudgetBytes, so decoding ahead adds little to the memory of a screen at rest.
+// than kAheadBudgetBytes (one background and its screen's smaller pictures), so decoding
+// ahead adds little to the memory of a screen at rest.
 //
 // A picture asked for before the thread came to it is decoded on the asking thread (a
 // late decode, counted); one the thread is decoding is waited for. A key the document
@@ -57,7 +60,7 @@ struct ArtPicture {
 class ArtLibrary {
  public:
   // Pictures decoded ahead and not taken yet hold at most this many bytes.
-  static constexpr std::size_t kAheadBudgetBytes = std::size_t{8} << 20;
+  static constexpr std::size_t kAheadBudgetBytes = std::size_t{5} << 20;  // a background and more
 
   // The document and log must outlive the library; log may be null (defects are still
   // counted, their lines kept by the library). outputFormat as for Renderer.
@@ -77,6 +80,11 @@ class ArtLibrary {
   // and drops pictures decoded for screens now out of reach. Cheap when nothing changed.
   template <class Held>
   void showing(int position, const std::vector<std::string>& namedLabels, Held&& held);
+  // Before anything is shown: decodes the art of the document's first screen, so that the
+  // window's first frame finds it ready while the app is still being made.
+  void decodeFirstScreen() {
+    if (!placed_.empty()) showing(placed_.front(), {}, [](const std::string&) { return false; });
+  }
   // Takes the decoded picture of key out of the library: decoded ahead, else waited for
   // or decoded now. nullptr for a key the document does not name or a file that does not
   // decode, each reported once as a wiring defect.
@@ -147,8 +155,9 @@ void ArtLibrary::showing(int position, const std::vector<std::string>& namedLabe
   plannedPosition_ = position;
   plannedLabels_ = namedLabels;
   std::vector<int> order{position};
-  for (const std::string& label : namedLabels)
-    if (int p = positionOf(label)) order.push_back(p);
+  // The topmost first (drawn last): on the main menu the planet over the menu's buttons.
+  for (auto label = namedLabels.rbegin(); label != namedLabels.rend(); ++label)
+    if (int p = positionOf(*label)) order.push_back(p);
   auto at = std::lower_bound(placed_.begin(), placed_.end(), position);
   if (at != placed_.end() && *at == position && at + 1 != placed_.end()) order.push_back(at[1]);
   for (const std::string& label : alsoNear_)

@@ -75,6 +75,7 @@ void Renderer::draw(const Stage& stage) {
   textures_.beginFrame();
   drawn_ = 0;
   namedLabels_.clear();
+  leadsTo_ = nullptr;
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
   box_ = Letterbox::fit(stage.width(), stage.height(), ow, oh);
@@ -149,8 +150,10 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
     rect.h = -rect.h;
   }
   bool onScreen = rect.w > 0 && rect.h > 0 && intersects(rect, clipF_);
-  // A control named after a screen leads there: the art library decodes that screen next.
-  if (onScreen && art_.positionOf(c.name())) namedLabels_.push_back(c.name());
+  // A control named after a screen leads there (the main menu's planets): when any of it
+  // is drawn, the art library decodes that screen's art next.
+  const std::string* outerLeadsTo = leadsTo_;
+  if (art_.positionOf(c.name())) leadsTo_ = &c.name();
   if (onScreen) {
     bool drew = false;
     if (c.kind() == ControlKind::Picture && c.image) {
@@ -181,9 +184,12 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
       drew = true;
     }
     if (drew) ++drawn_;
+    if (drew && leadsTo_ && (namedLabels_.empty() || namedLabels_.back() != *leadsTo_))
+      namedLabels_.push_back(*leadsTo_);
   }
   drawChildren(c, lx, ly, csx, csy, c.parent() ? 0 : rootFrom_);
   shade_ = outerShade;
+  leadsTo_ = outerLeadsTo;
 }
 
 void Renderer::drawChildren(const Control& c, double lx, double ly, double csx, double csy, std::size_t from) {

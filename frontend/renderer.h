@@ -131,6 +131,7 @@ class Renderer {
   int drawn_ = 0;
   std::size_t rootFrom_ = 0;              // the root's children drawn from this one (Cover)
   std::vector<std::string> namedLabels_;  // labels named by controls drawn in this draw
+  const std::string* leadsTo_ = nullptr;  // the label the control drawn is part of
   SDL_Surface* target_ = nullptr;
   std::unique_ptr<MovieDrawer> movies_;
   // The movie each holder showed in the last draw: a movie loaded where an unloaded one

@@ -75,6 +75,8 @@ std::unique_ptr<AppWindow> AppWindow::open(Stage& stage, System& system, const S
   w->renderer_ = std::make_unique<Renderer>(
       w->sdl_, doc, assetsDir, w->software_ ? SDL_GetWindowPixelFormat(w->window_) : Uint32{SDL_PIXELFORMAT_UNKNOWN},
       options.log);
+  // The app is made after the window: the first screen's art is decoded meanwhile.
+  w->renderer_->art().decodeFirstScreen();
   return w;
 }
 
