@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
 
   App a;
   kh::Platform& p = a.platform();
+  // Off the main menu as a planet tap leaves it (its carousel goes).
+  a.app().leaveMainMenu();
   auto off = std::make_unique<kh::OffscreenRenderer>(p.document, kAssets);
   if (!off->ok()) App::fail("no offscreen renderer");
   std::uint64_t late = 0;  // art decoded late in timed draws

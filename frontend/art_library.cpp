@@ -1,5 +1,6 @@
 #include "frontend/art_library.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -152,6 +153,13 @@ void ArtLibrary::run() {
       ready_[job.key] = std::move(picture);
     }
     done_.notify_all();
+    if (queue_.empty()) {
+      // Idle: the memory the decodes used (file bytes, pictures converted or dropped) goes
+      // back to the system, so a screen at rest holds only the pictures kept.
+      lock.unlock();
+      malloc_trim(0);
+      lock.lock();
+    }
   }
   lock.unlock();
   // SDL keeps per-thread state (the error text of a failed conversion) for threads it did

@@ -15,7 +15,7 @@
 //   5. the position before the shown one.
 // Pictures decoded ahead are held until they are taken (then the renderer's texture
 // holds them) or until the screens they were for are out of reach; they never hold more
-// than kAheadBudgetBytes (one background and its screen's smaller pictures), so decoding
+// than kAheadBudgetBytes (two backgrounds and their screens' smaller pictures), so decoding
 // ahead adds little to the memory of a screen at rest.
 //
 // A picture asked for before the thread came to it is decoded on the asking thread (a
@@ -60,7 +60,7 @@ struct ArtPicture {
 class ArtLibrary {
  public:
   // Pictures decoded ahead and not taken yet hold at most this many bytes.
-  static constexpr std::size_t kAheadBudgetBytes = std::size_t{5} << 20;  // a background and more
+  static constexpr std::size_t kAheadBudgetBytes = std::size_t{8} << 20;  // two backgrounds and more
 
   // The document and log must outlive the library; log may be null (defects are still
   // counted, their lines kept by the library). outputFormat as for Renderer.
