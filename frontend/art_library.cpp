@@ -97,19 +97,9 @@ const std::vector<std::string>& ArtLibrary::keysOf(int position) {
 }
 
 void ArtLibrary::plan(const std::vector<std::string>& wanted) {
-  std::vector<std::unique_ptr<ArtPicture>> dropped;  // freed outside the lock
   {
     std::lock_guard lock(mutex_);
-    const std::set<std::string> keep(wanted.begin(), wanted.end());
-    for (auto it = ready_.begin(); it != ready_.end();) {
-      if (keep.count(it->first)) {
-        ++it;
-        continue;
-      }
-      heldBytes_ -= it->second->bytes();
-      dropped.push_back(std::move(it->second));
-      it = ready_.erase(it);
-    }
+    wanted_ = std::set<std::string>(wanted.begin(), wanted.end());
     queue_.clear();
     for (const std::string& key : wanted) {
       if (ready_.count(key) || failed_.count(key) || key == busy_) continue;
@@ -119,6 +109,19 @@ void ArtLibrary::plan(const std::vector<std::string>& wanted) {
     if (!queue_.empty() && !thread_.joinable()) thread_ = std::thread([this] { run(); });
   }
   wake_.notify_one();
+}
+
+bool ArtLibrary::makeRoom(std::size_t bytes) {
+  // Pictures of screens now out of reach go first; those of the plan stay.
+  for (auto it = ready_.begin(); it != ready_.end() && heldBytes_ + bytes > kAheadBudgetBytes;) {
+    if (wanted_.count(it->first)) {
+      ++it;
+      continue;
+    }
+    heldBytes_ -= it->second->bytes();
+    it = ready_.erase(it);
+  }
+  return heldBytes_ + bytes <= kAheadBudgetBytes;
 }
 
 void ArtLibrary::run() {
@@ -142,7 +145,7 @@ void ArtLibrary::run() {
     ++aheadCount_;
     if (!picture) {
       failed_[job.key] = Failure{error};
-    } else if (heldBytes_ + picture->bytes() > kAheadBudgetBytes) {
+    } else if (!makeRoom(picture->bytes())) {
       // Full: the rest of the plan waits until pictures are taken or dropped.
       queue_.clear();
       lock.unlock();

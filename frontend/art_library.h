@@ -14,7 +14,8 @@
 //   4. the screens named by alsoNear (the player's screen, which every item opens);
 //   5. the position before the shown one.
 // Pictures decoded ahead are held until they are taken (then the renderer's texture
-// holds them) or until the screens they were for are out of reach; they never hold more
+// holds them) or until the room is needed for a later plan's (a carousel that passes a
+// planet keeps its book's art while there is room); they never hold more
 // than kAheadBudgetBytes (two backgrounds and their screens' smaller pictures), so decoding
 // ahead adds little to the memory of a screen at rest.
 //
@@ -76,8 +77,9 @@ class ArtLibrary {
   void setDecodeAhead(bool on) { decodeAhead_ = on; }
 
   // The screen shown: the document's position and the labels named by controls on the
-  // screen. Plans what to decode ahead (skipping the keys held reports as drawn already),
-  // and drops pictures decoded for screens now out of reach. Cheap when nothing changed.
+  // screen. Plans what to decode ahead (skipping the keys held reports as drawn already);
+  // pictures decoded for screens now out of reach stay until their room is needed. Cheap
+  // when nothing changed.
   template <class Held>
   void showing(int position, const std::vector<std::string>& namedLabels, Held&& held);
   // Before anything is shown: decodes the art of the document's first screen, so that the
@@ -113,6 +115,8 @@ class ArtLibrary {
   const std::vector<std::string>& keysOf(int position);
   void collectKeys(const Control& c, std::vector<std::string>& out, std::set<std::string>& seen) const;
   void plan(const std::vector<std::string>& wanted);
+  // Drops pictures outside the plan until bytes more fit the budget; false when they do not.
+  bool makeRoom(std::size_t bytes);
   void report(const std::string& key, const std::string& what);
   void run();
 
@@ -137,6 +141,7 @@ class ArtLibrary {
   std::deque<Job> queue_;
   std::string busy_;  // the key the thread decodes now
   std::map<std::string, std::unique_ptr<ArtPicture>> ready_;
+  std::set<std::string> wanted_;  // the keys of the latest plan
   std::map<std::string, Failure> failed_;
   std::size_t heldBytes_ = 0;
   std::uint64_t aheadCount_ = 0;
