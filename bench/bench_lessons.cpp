@@ -3,12 +3,20 @@
 // studio's real content and screen document:
 //   1. entering the busiest lesson page: its set-up (the page's controls placed, every
 //      badge set from the in-memory score slots, every control bound) and its first frame
-//      drawn offscreen at the layout size                                    goal < 3 ms
+//      drawn offscreen at the layout size                                    goal <= 3 ms
 //   2. an item's tap to the movie's first frame drawn, for the largest sample item movie
 //      (the file read whole, the load's completion parsed, the first frame drawn)
 //                                                                            goal < 16 ms
-// The first entry (art and texts drawn for the first time) is shown apart from the
-// repeated ones. A low-end tablet's core is about a tenth of this machine's.
+//   3. the first entry of a lesson page in a run (its art and texts drawn the first time),
+//      from its book screen, set-up to first frame                           goal <= 5 ms
+//   4. the first movie of a run: an item's tap to the first frame of its movie, the
+//      player's screen and the movie's texts drawn the first time            goal <= 8 ms
+// Before a tap the pupil looks at the screen shown, and the renderer's art library decodes
+// the art of the screens it leads to meanwhile: each tap starts once the library is idle.
+// The first entries are measured with fresh renderers (nothing drawn yet, nothing cached;
+// the median of kFreshRuns); the first of the run is printed beside. Pictures the library
+// had not decoded when a draw needed them ("late") are counted. A low-end tablet's core is
+// about a tenth of this machine's. The last lines are figures for bench/compare.
 //
 //   bench_lessons [ROUNDS=50]
 #include <sched.h>
@@ -117,6 +125,7 @@ struct App {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 50;
+  constexpr int kFreshRuns = 5;
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(sched_getcpu(), &one);
@@ -124,8 +133,25 @@ int main(int argc, char** argv) {
 
   App a;
   kh::Platform& p = a.platform();
-  kh::OffscreenRenderer off(p.document, kAssets);
-  if (!off.ok()) App::fail("no offscreen renderer");
+  // Off the main menu as a planet tap leaves it (its carousel goes).
+  a.app().leaveMainMenu();
+  auto off = std::make_unique<kh::OffscreenRenderer>(p.document, kAssets);
+  if (!off->ok()) App::fail("no offscreen renderer");
+  std::uint64_t late = 0;  // art decoded late in timed draws
+  auto timedDraw = [&] {
+    kh::ArtLibrary& art = off->renderer()->art();
+    const std::uint64_t before = art.decodedLate();
+    auto t = Clock::now();
+    off->draw(p.stage);
+    const double ms = msSince(t);
+    late += art.decodedLate() - before;
+    return ms;
+  };
+  // The screen shown, and the time the pupil looks at it.
+  auto show = [&] {
+    off->draw(p.stage);
+    off->renderer()->art().waitIdle();
+  };
 
   // 1. Entering the busiest page, from its book screen (the way back is not timed).
   const std::string page = busiestPage();
@@ -138,14 +164,12 @@ int main(int argc, char** argv) {
   };
   auto enter = [&](const std::string& label) {
     p.timeline.gotoAndStop("PLANET6");
-    off.draw(p.stage);
+    show();
     Split s;
     auto t = Clock::now();
     p.timeline.gotoAndStop(label);
     s.setup = msSince(t);
-    t = Clock::now();
-    off.draw(p.stage);
-    s.draw = msSince(t);
+    s.draw = timedDraw();
     return s;
   };
   const Split cold = enter("p6_1");
@@ -157,6 +181,11 @@ int main(int argc, char** argv) {
     setups.push_back(s.setup);
   }
   if (a.app().currentLabel() != page) App::fail("the page was not entered");
+  std::vector<double> firstEntries;
+  for (int i = 0; i < kFreshRuns; ++i) {
+    off = std::make_unique<kh::OffscreenRenderer>(p.document, kAssets);
+    firstEntries.push_back(enter("p6_1").total());
+  }
 
   // 2. An item's tap to its movie's first frame, for the largest item movie.
   const std::string ext = p.settings.movie_ext;
@@ -171,7 +200,7 @@ int main(int argc, char** argv) {
   };
   auto tap = [&](const kh::Item& item) {
     p.timeline.gotoAndStop(item.screenLabel);
-    off.draw(p.stage);
+    show();
     kh::Control* tile = p.stage.root().find(item.name);
     if (!tile) App::fail("no tile " + item.name);
     TapSplit s;
@@ -181,15 +210,14 @@ int main(int argc, char** argv) {
     t = Clock::now();
     p.loop.drain();
     s.load = msSince(t);
-    t = Clock::now();
-    off.draw(p.stage);
-    s.draw = msSince(t);
+    s.draw = timedDraw();
     kh::MovieLoader* movie = a.app().player().movieLoader();
     if (!movie || !movie->loaded() || movie->currentFrame() != 1)
       App::fail("the movie did not open on its first frame");
     a.app().applyBackRule("loader");
     return s;
   };
+  off = std::make_unique<kh::OffscreenRenderer>(p.document, kAssets);
   const TapSplit first = tap(*largest.item);
   // Another movie of the same lesson, the first time: the movies' texts are new to the
   // renderer, what it opened for the first movie is not.
@@ -199,10 +227,16 @@ int main(int argc, char** argv) {
   const TapSplit second = other ? tap(*other) : TapSplit{};
   std::vector<double> taps;
   for (int i = 0; i < rounds; ++i) taps.push_back(tap(*largest.item).total());
+  std::vector<double> firstMovies;
+  for (int i = 0; i < kFreshRuns; ++i) {
+    off = std::make_unique<kh::OffscreenRenderer>(p.document, kAssets);
+    firstMovies.push_back(tap(*largest.item).total());
+  }
 
+  const std::string core = pinned ? "on 1 core" : "unpinned";
   std::printf("pinned to cpu %d: %s\n", sched_getcpu(), pinned ? "yes" : "no");
   std::printf(
-      "1. entering %s (%zu items and badges): median %.3f ms of %d (its set-up %.3f ms)   goal < 3 ms\n"
+      "1. entering %s (%zu items and badges): median %.3f ms of %d (its set-up %.3f ms)   goal <= 3 ms\n"
       "   the first lesson page of the run (p6_1: art and texts drawn the first time) %.2f ms (set-up %.2f),\n"
       "   %s the first time after it (its texts new) %.2f ms (set-up %.2f)\n",
       page.c_str(), controls, median(entries), rounds, median(setups), cold.total(), cold.setup, page.c_str(),
@@ -213,5 +247,18 @@ int main(int argc, char** argv) {
       "   %s the first time after it %.2f ms (first frame %.2f)\n",
       largest.item->name.c_str(), static_cast<double>(largest.size) / 1024, median(taps), rounds, first.total(),
       first.tap, first.load, first.draw, other ? other->name.c_str() : "-", second.total(), second.draw);
+  std::printf("3. first entry of p6_1 with a fresh renderer: median %.2f ms of %d   goal <= 5 ms\n",
+              median(firstEntries), kFreshRuns);
+  std::printf("4. first movie (%s) with a fresh renderer: median %.2f ms of %d   goal <= 8 ms\n",
+              largest.item->name.c_str(), median(firstMovies), kFreshRuns);
+  std::printf("pictures decoded late in timed draws: %llu\n", static_cast<unsigned long long>(late));
+  using kh::test::fixed;
+  using kh::test::printFigure;
+  printFigure("first entry of a lesson page in a run (set-up to first frame)",
+              fixed(median(firstEntries), 2) + " ms " + core, "-", "-", "<= 5 ms", median(firstEntries) <= 5);
+  printFigure("first movie of a run (item tap to its first frame)", fixed(median(firstMovies), 2) + " ms " + core, "-",
+              "-", "<= 8 ms", median(firstMovies) <= 8);
+  printFigure("later entry of the busiest lesson page (" + page + ")", fixed(median(entries), 2) + " ms " + core, "-",
+              "-", "<= 3 ms", median(entries) <= 3);
   return 0;
 }

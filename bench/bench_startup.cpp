@@ -10,7 +10,7 @@
 //
 //   bench_startup [RUNS=5]      (under a display: xvfb-run -a build/bench/bench_startup)
 //
-// Goal: the overhead under 100 ms. The last line is a figure for bench/compare.
+// Goal: the overhead at most 60 ms. The last line is a figure for bench/compare.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -154,11 +154,11 @@ int main(int argc, char** argv) {
       "the main menu %.1f ms (the intro's ticks %.1f ms)\n",
       std::getenv("DISPLAY") ? "in a window on the display" : "SDL's dummy video driver", runs, median(toBanner),
       median(banner), median(intro), introMs);
-  std::printf("to the main menu %.1f ms, overhead beyond the intro %.1f ms (goal < 100 ms) %s\n", median(total),
-              overhead, overhead < 100 ? "PASS" : "FAIL");
+  std::printf("to the main menu %.1f ms, overhead beyond the intro %.1f ms (goal <= 60 ms) %s\n", median(total),
+              overhead, overhead <= 60 ? "PASS" : "FAIL");
   kh::test::printFigure("start-up to the main menu, less the intro's ticks",
                         kh::test::fixed(overhead, 0) + " ms (of " + kh::test::fixed(median(total), 0) + " ms; " +
                             std::to_string(std::thread::hardware_concurrency()) + " cores)",
-                        "-", "-", "< 100 ms", overhead < 100);
+                        "-", "-", "<= 60 ms", overhead <= 60);
   return 0;
 }

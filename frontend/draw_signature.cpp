@@ -70,10 +70,8 @@ void Renderer::signControl(const Control& c, std::uint64_t& h) {
   }
   if (c.image) {
     mix(h, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(c.image.get())));
-    // A new picture at the address of a dropped one: the cache entry still names the old
-    // owner (its weak pointer keeps the owner's record alive), so they differ.
-    auto it = images_.find(c.image.get());
-    if (it != images_.end() && !sameOwner(it->second.image, c.image)) staleImage_ = true;
+    // A new picture at the address of a dropped one differs from it.
+    if (textures_.staleImage(c.image)) staleImage_ = true;
   }
   if (c.kind() == ControlKind::Progress) mixScale(h, c.progressValue());
   if (c.kind() == ControlKind::Movie) {

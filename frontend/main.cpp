@@ -180,6 +180,7 @@ int runWindowed(Args& a) {
   platform.log.setEcho(true);
   kh::AppWindow::Options options;
   options.fullscreen = a.fullscreen;
+  options.log = &platform.log;
   auto window =
       kh::AppWindow::open(platform.stage, *platform.system, platform.document, paths.assets(), options, error);
   if (!window) {
@@ -232,8 +233,15 @@ int main(int argc, char** argv) {
     o.paths = args.paths;
     if (!resolveAppDir(o.paths)) return 1;
     o.settings = args.settings;
-    o.screenshot = kh::renderStageToPng;
+    // Screenshots report art defects to the log of the run they picture.
+    kh::ScenarioRunner* running = nullptr;
+    o.screenshot = [&running](const kh::Stage& stage, const kh::ScreenDocument& doc,
+                              const std::filesystem::path& assets, const std::string& png, std::string& error) {
+      kh::Platform* p = running ? running->platform() : nullptr;
+      return kh::renderStageToPng(stage, doc, assets, png, error, p ? &p->log : nullptr);
+    };
     kh::ScenarioRunner runner(std::move(o));
+    running = &runner;
     return runner.runFile(args.script);
   }
   return runWindowed(args);

@@ -23,23 +23,8 @@ std::uint32_t withAlpha(std::uint32_t argb, float alpha) {
   return (std::uint32_t{alphaOf(argb, alpha)} << 24) | (argb & 0xffffffu);
 }
 
-bool hasArabicScript(const std::string& utf8) {
-  for (char32_t cp : utf8CodePoints(utf8))
-    if ((cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) || (cp >= 0xFB50 && cp <= 0xFDFF) ||
-        (cp >= 0xFE70 && cp <= 0xFEFF))
-      return true;
-  return false;
-}
-
-bool usableImage(const std::shared_ptr<const Image>& image) {
-  return image && image->width > 0 && image->height > 0 &&
-         image->pixels.size() >= static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height);
-}
-
 // Pixel p is on a stretch [from, to) when its centre p + 0.5 is.
 int firstPixel(double from) { return static_cast<int>(std::ceil(std::clamp(from, -1e9, 1e9) - 0.5)); }
-
-constexpr std::size_t kMaxTextTextures = 256;
 
 }  // namespace
 
@@ -110,38 +95,7 @@ void MovieDrawer::drawDirect(const MovieScene& scene, const SDL_Rect& clip, cons
     rasterFormat_ = raster_.format();
   }
   if (m.background >> 24) raster_.fillRect(clip, m.background);
-  for (const MovieDrawItem& item : scene.items) {
-    if (!item.shape) continue;
-    const Affine a = stage.after(Affine{item.a, item.b, item.c, item.d, item.tx, item.ty});
-    const MovieShape& s = *item.shape;
-    switch (s.kind) {
-      case MovieShapeKind::Rect:
-      case MovieShapeKind::Ellipse:
-      case MovieShapeKind::Polygon:
-        outlineOf(s, a);
-        raster_.fillPolygon(outline_.data(), outline_.size(), withAlpha(s.color, item.alpha));
-        break;
-      case MovieShapeKind::Picture: {
-        if (s.picture < 0 || static_cast<std::size_t>(s.picture) >= m.pictures.size()) break;
-        const RasterPicture* p = pictureRaster(m.pictures[static_cast<std::size_t>(s.picture)].image);
-        if (!p) break;
-        // Picture pixels onto the shape's box.
-        Affine box{s.w / static_cast<float>(p->w), 0, 0, s.h / static_cast<float>(p->h), s.x, s.y};
-        raster_.drawPicture(*p, a.after(box), alphaOf(0xff000000u, item.alpha));
-        break;
-      }
-      case MovieShapeKind::Text: {
-        if (s.text.empty() || alphaOf(s.color, item.alpha) == 0) break;
-        const int px = textPixelSize(s, a);
-        const RasterMask* mask = px ? textMask(s.text, px) : nullptr;
-        if (!mask) break;
-        const TextBox t = placeText(s, px, mask->w, mask->h);
-        Affine box{t.w / static_cast<float>(mask->w), 0, 0, t.h / static_cast<float>(mask->h), t.x, t.y};
-        raster_.drawMask(*mask, a.after(box), withAlpha(s.color, item.alpha));
-        break;
-      }
-    }
-  }
+  drawItems(scene, stage, /*direct=*/true);
 }
 
 void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip, const SDL_FRect& stageRect,
@@ -160,6 +114,14 @@ void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip
     SDL_RenderFillRectF(r_, &stageRect);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
   }
+  drawItems(scene, stage, /*direct=*/false);
+  flush();
+  if (hadClip) SDL_RenderSetClipRect(r_, &oldClip);
+  else SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void MovieDrawer::drawItems(const MovieScene& scene, const Affine& stage, bool direct) {
+  const MovieData& m = *scene.movie;
   for (const MovieDrawItem& item : scene.items) {
     if (!item.shape) continue;
     const Affine a = stage.after(Affine{item.a, item.b, item.c, item.d, item.tx, item.ty});
@@ -168,24 +130,53 @@ void MovieDrawer::drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip
       case MovieShapeKind::Rect:
       case MovieShapeKind::Ellipse:
       case MovieShapeKind::Polygon:
-        fillShape(s, a, item.alpha);
+        if (direct) {
+          outlineOf(s, a);
+          raster_.fillPolygon(outline_.data(), outline_.size(), withAlpha(s.color, item.alpha));
+        } else {
+          fillShape(s, a, item.alpha);
+        }
         break;
       case MovieShapeKind::Picture:
         if (s.picture >= 0 && static_cast<std::size_t>(s.picture) < m.pictures.size()) {
-          if (const Tex* t = pictureTexture(m.pictures[static_cast<std::size_t>(s.picture)].image)) {
-            flush();
-            texturedQuad(t->tex, a, s.x, s.y, s.w, s.h, SDL_Color{255, 255, 255, alphaOf(0xff000000u, item.alpha)});
-          }
+          const auto& image = m.pictures[static_cast<std::size_t>(s.picture)].image;
+          if (direct) drawPictureDirect(s, a, image, item.alpha);
+          else drawPicture(s, a, image, item.alpha);
         }
         break;
       case MovieShapeKind::Text:
-        drawText(s, a, item.alpha);
+        if (direct) drawTextDirect(s, a, item.alpha);
+        else drawText(s, a, item.alpha);
         break;
     }
   }
+}
+
+void MovieDrawer::drawPictureDirect(const MovieShape& s, const Affine& m, const std::shared_ptr<const Image>& image,
+                                    float alpha) {
+  const RasterPicture* p = pictureRaster(image);
+  if (!p) return;
+  // Picture pixels onto the shape's box.
+  Affine box{s.w / static_cast<float>(p->w), 0, 0, s.h / static_cast<float>(p->h), s.x, s.y};
+  raster_.drawPicture(*p, m.after(box), alphaOf(0xff000000u, alpha));
+}
+
+void MovieDrawer::drawPicture(const MovieShape& s, const Affine& m, const std::shared_ptr<const Image>& image,
+                              float alpha) {
+  const Tex* t = pictureTexture(image);
+  if (!t) return;
   flush();
-  if (hadClip) SDL_RenderSetClipRect(r_, &oldClip);
-  else SDL_RenderSetClipRect(r_, nullptr);
+  texturedQuad(t->tex, m, s.x, s.y, s.w, s.h, SDL_Color{255, 255, 255, alphaOf(0xff000000u, alpha)});
+}
+
+void MovieDrawer::drawTextDirect(const MovieShape& s, const Affine& m, float alpha) {
+  if (s.text.empty() || alphaOf(s.color, alpha) == 0) return;
+  const int px = textPixelSize(s, m);
+  const RasterMask* mask = px ? textMask(s.text, px) : nullptr;
+  if (!mask) return;
+  const TextBox t = placeText(s, px, mask->w, mask->h);
+  Affine box{t.w / static_cast<float>(mask->w), 0, 0, t.h / static_cast<float>(mask->h), t.x, t.y};
+  raster_.drawMask(*mask, m.after(box), withAlpha(s.color, alpha));
 }
 
 const std::vector<SDL_FPoint>& MovieDrawer::unitCircle(int n) {
@@ -353,138 +344,6 @@ void MovieDrawer::drawText(const MovieShape& s, const Affine& m, float alpha) {
   const TextBox t = placeText(s, px, tex->w, tex->h);
   flush();
   texturedQuad(tex->tex, m, t.x, t.y, t.w, t.h, col);
-}
-
-SDL_Surface* MovieDrawer::renderLine(const std::string& text, int pixelSize) {
-  // Drawn white, then tinted, so one rendering serves every colour.
-  const SDL_Color white{255, 255, 255, 255};
-  TTF_Font* latin = fonts_.get(latinFont_, pixelSize);
-  return hasArabicScript(text)
-             ? renderGlyphLine(fonts_.get(persianFont_, pixelSize), latin, bidiVisualLine(text), white)
-             : renderUtf8Line(latin, text, white);
-}
-
-const MovieDrawer::Tex* MovieDrawer::pictureTexture(const std::shared_ptr<const Image>& image) {
-  if (!usableImage(image)) return nullptr;
-  auto it = pictures_.find(image.get());
-  if (it != pictures_.end() && it->second.image.lock() == image) {
-    it->second.t.lastUse = drawNo_;
-    return it->second.t.tex ? &it->second.t : nullptr;
-  }
-  if (it != pictures_.end()) {
-    if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-    pictures_.erase(it);
-  }
-  PictureTex entry;
-  entry.image = image;
-  entry.t.lastUse = drawNo_;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->pixels.data()), image->width,
-                                                      image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (s) {
-    entry.t.tex = SDL_CreateTextureFromSurface(r_, s);
-    if (entry.t.tex) {
-      SDL_SetTextureBlendMode(entry.t.tex, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(entry.t.tex, SDL_ScaleModeLinear);
-    }
-    entry.t.w = image->width;
-    entry.t.h = image->height;
-    SDL_FreeSurface(s);
-  }
-  auto& slot = pictures_[image.get()] = entry;
-  return slot.t.tex ? &slot.t : nullptr;
-}
-
-const MovieDrawer::Tex* MovieDrawer::textTexture(const std::string& text, int pixelSize) {
-  std::string key = std::to_string(pixelSize) + '\x1f' + text;
-  auto it = texts_.find(key);
-  if (it != texts_.end()) {
-    it->second.lastUse = drawNo_;
-    return it->second.tex ? &it->second : nullptr;
-  }
-  SDL_Surface* s = renderLine(text, pixelSize);
-  Tex t;
-  t.lastUse = drawNo_;
-  if (s) {
-    t.tex = SDL_CreateTextureFromSurface(r_, s);
-    if (t.tex) {
-      SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-      SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-    }
-    t.w = s->w;
-    t.h = s->h;
-    SDL_FreeSurface(s);
-  }
-  auto& slot = texts_[key] = t;
-  return slot.tex ? &slot : nullptr;
-}
-
-const RasterPicture* MovieDrawer::pictureRaster(const std::shared_ptr<const Image>& image) {
-  if (!usableImage(image)) return nullptr;
-  auto it = rasterPictures_.find(image.get());
-  if (it != rasterPictures_.end() && it->second.image.lock() == image) return &it->second.pixels;
-  PictureRaster& entry = rasterPictures_[image.get()];
-  entry.image = image;
-  raster_.preparePicture(image->pixels.data(), image->width, image->height, image->width, entry.pixels);
-  return &entry.pixels;
-}
-
-const RasterMask* MovieDrawer::textMask(const std::string& text, int pixelSize) {
-  std::string key = std::to_string(pixelSize) + '\x1f' + text;
-  auto it = masks_.find(key);
-  if (it != masks_.end()) {
-    it->second.lastUse = drawNo_;
-    return it->second.mask.w > 0 ? &it->second.mask : nullptr;
-  }
-  Mask& entry = masks_[key];
-  entry.lastUse = drawNo_;
-  SDL_Surface* s = renderLine(text, pixelSize);
-  if (s && s->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(s) == 0) {
-    entry.mask.w = s->w;
-    entry.mask.h = s->h;
-    entry.mask.a.resize(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
-    for (int y = 0; y < s->h; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                               static_cast<std::ptrdiff_t>(y) * s->pitch);
-      std::uint8_t* out = entry.mask.a.data() + static_cast<std::ptrdiff_t>(y) * s->w;
-      for (int x = 0; x < s->w; ++x) out[x] = static_cast<std::uint8_t>(row[x] >> 24);
-    }
-    SDL_UnlockSurface(s);
-  }
-  if (s) SDL_FreeSurface(s);
-  return entry.mask.w > 0 ? &entry.mask : nullptr;
-}
-
-void MovieDrawer::trim() {
-  for (auto it = pictures_.begin(); it != pictures_.end();) {
-    if (it->second.image.expired()) {
-      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-      it = pictures_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = rasterPictures_.begin(); it != rasterPictures_.end();) {
-    if (it->second.image.expired()) it = rasterPictures_.erase(it);
-    else ++it;
-  }
-  // Lines not drawn in the last few draws go first (a text growing frame by frame makes a
-  // rendering per size).
-  if (texts_.size() > kMaxTextTextures) {
-    for (auto it = texts_.begin(); it != texts_.end();) {
-      if (drawNo_ - it->second.lastUse > 4) {
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-        it = texts_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  if (masks_.size() > kMaxTextTextures) {
-    for (auto it = masks_.begin(); it != masks_.end();) {
-      if (drawNo_ - it->second.lastUse > 4) it = masks_.erase(it);
-      else ++it;
-    }
-  }
 }
 
 }  // namespace kh

@@ -74,6 +74,11 @@ class MovieDrawer {
   SDL_Surface* directTarget() const;
   void drawDirect(const MovieScene& scene, const SDL_Rect& clip, const Affine& stage);
   void drawWithRenderer(const MovieScene& scene, const SDL_Rect& clip, const SDL_FRect& stageRect, const Affine& stage);
+  // The frame's items in order, straight into the surface (direct) or through the renderer.
+  void drawItems(const MovieScene& scene, const Affine& stage, bool direct);
+  void drawPictureDirect(const MovieShape& s, const Affine& m, const std::shared_ptr<const Image>& image, float alpha);
+  void drawPicture(const MovieShape& s, const Affine& m, const std::shared_ptr<const Image>& image, float alpha);
+  void drawTextDirect(const MovieShape& s, const Affine& m, float alpha);
 
   // The outline of a rectangle, ellipse or polygon in output pixels (into outline_).
   void outlineOf(const MovieShape& s, const Affine& m);

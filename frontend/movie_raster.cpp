@@ -167,15 +167,17 @@ void SurfaceRaster::fillPolygon(const SDL_FPoint* pts, std::size_t n, std::uint3
   scanner_.scan(pts, n, clip_, [&](int y, int x0, int x1) { blendPixels(row(y) + x0, x1 - x0, src, keep); });
 }
 
-void SurfaceRaster::drawPicture(const RasterPicture& pic, const Affine& toOutput, std::uint8_t alpha) {
+// Every output pixel whose centre lies on the texels' quad (w x h texels mapped to output
+// pixels by toOutput), with the bilinear taps at its centre: the four neighbouring texels,
+// clamped at the edges, and the weights of the right and lower ones (0..255).
+template <class Shade>
+void SurfaceRaster::sampleBilinear(int w, int h, const Affine& toOutput, Shade&& shade) {
   Affine back;
-  if (!s_ || alpha == 0 || pic.w <= 0 || pic.h <= 0 || !toOutput.inverse(back)) return;
-  const auto w = static_cast<float>(pic.w), h = static_cast<float>(pic.h);
-  const SDL_FPoint quad[4] = {toOutput.apply(0, 0), toOutput.apply(w, 0), toOutput.apply(w, h), toOutput.apply(0, h)};
-  const int maxX = pic.w - 1, maxY = pic.h - 1;
-  const std::uint32_t* px = pic.px.data();
-  const int stride = pic.w;
-  const int aShift = aShift_;
+  if (w <= 0 || h <= 0 || !toOutput.inverse(back)) return;
+  const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+  const SDL_FPoint quad[4] = {toOutput.apply(0, 0), toOutput.apply(fw, 0), toOutput.apply(fw, fh),
+                              toOutput.apply(0, fh)};
+  const int maxX = w - 1, maxY = h - 1;
   if (!(std::fabs(back.a) < kMaxTexel && std::fabs(back.b) < kMaxTexel)) return;  // less than a pixel
   const auto ds = static_cast<std::int64_t>(std::llround(back.a * 65536.0f));
   const auto dt = static_cast<std::int64_t>(std::llround(back.b * 65536.0f));
@@ -189,64 +191,49 @@ void SurfaceRaster::drawPicture(const RasterPicture& pic, const Affine& toOutput
     std::uint32_t* out = row(y);
     for (int x = x0; x < x1; ++x, s += ds, t += dt) {
       const std::int64_t sx = s >> 16, ty = t >> 16;
-      const auto xa = static_cast<int>(std::clamp<std::int64_t>(sx, 0, maxX));
-      const auto xb = static_cast<int>(std::clamp<std::int64_t>(sx + 1, 0, maxX));
-      const auto ya = static_cast<int>(std::clamp<std::int64_t>(ty, 0, maxY));
-      const auto yb = static_cast<int>(std::clamp<std::int64_t>(ty + 1, 0, maxY));
-      const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu,
-                          fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
-      const std::uint32_t* ra = px + static_cast<std::ptrdiff_t>(ya) * stride;
-      const std::uint32_t* rb = px + static_cast<std::ptrdiff_t>(yb) * stride;
-      const std::uint32_t p00 = ra[xa], p10 = ra[xb], p01 = rb[xa], p11 = rb[xb];
-      if ((p00 | p10 | p01 | p11) == 0) continue;  // clear all round (premultiplied)
-      std::uint32_t c = lerpBytes(lerpBytes(p00, p10, fx), lerpBytes(p01, p11, fx), fy);
-      if (alpha != 255) c = mulBytes(c, alpha);
-      const std::uint32_t a = (c >> aShift) & 0xffu;
-      if (a == 255) out[x] = c;
-      else if (a != 0) out[x] = c + mulBytes(out[x], 255 - a);
+      BilinearTaps taps;
+      taps.xa = static_cast<int>(std::clamp<std::int64_t>(sx, 0, maxX));
+      taps.xb = static_cast<int>(std::clamp<std::int64_t>(sx + 1, 0, maxX));
+      taps.rowA = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(ty, 0, maxY)) * w;
+      taps.rowB = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(ty + 1, 0, maxY)) * w;
+      taps.fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu;
+      taps.fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
+      shade(out[x], taps);
     }
   });
 }
 
+void SurfaceRaster::drawPicture(const RasterPicture& pic, const Affine& toOutput, std::uint8_t alpha) {
+  if (!s_ || alpha == 0) return;
+  const std::uint32_t* px = pic.px.data();
+  const int aShift = aShift_;
+  sampleBilinear(pic.w, pic.h, toOutput, [&](std::uint32_t& out, const BilinearTaps& k) {
+    const std::uint32_t p00 = px[k.rowA + k.xa], p10 = px[k.rowA + k.xb], p01 = px[k.rowB + k.xa],
+                        p11 = px[k.rowB + k.xb];
+    if ((p00 | p10 | p01 | p11) == 0) return;  // clear all round (premultiplied)
+    std::uint32_t c = lerpBytes(lerpBytes(p00, p10, k.fx), lerpBytes(p01, p11, k.fx), k.fy);
+    if (alpha != 255) c = mulBytes(c, alpha);
+    const std::uint32_t a = (c >> aShift) & 0xffu;
+    if (a == 255) out = c;
+    else if (a != 0) out = c + mulBytes(out, 255 - a);
+  });
+}
+
 void SurfaceRaster::drawMask(const RasterMask& m, const Affine& toOutput, std::uint32_t argb) {
-  Affine back;
   const std::uint32_t alpha = argb >> 24;
-  if (!s_ || alpha == 0 || m.w <= 0 || m.h <= 0 || !toOutput.inverse(back)) return;
-  const auto w = static_cast<float>(m.w), h = static_cast<float>(m.h);
-  const SDL_FPoint quad[4] = {toOutput.apply(0, 0), toOutput.apply(w, 0), toOutput.apply(w, h), toOutput.apply(0, h)};
-  const int maxX = m.w - 1, maxY = m.h - 1;
+  if (!s_ || alpha == 0) return;
   const std::uint8_t* cov = m.a.data();
-  const int stride = m.w;
   const std::uint32_t colour = pack(argb);
-  if (!(std::fabs(back.a) < kMaxTexel && std::fabs(back.b) < kMaxTexel)) return;  // less than a pixel
-  const auto ds = static_cast<std::int64_t>(std::llround(back.a * 65536.0f));
-  const auto dt = static_cast<std::int64_t>(std::llround(back.b * 65536.0f));
-  scanner_.scan(quad, 4, clip_, [&](int y, int x0, int x1) {
-    const float cx = static_cast<float>(x0) + 0.5f, cy = static_cast<float>(y) + 0.5f;
-    const float s0 = back.a * cx + back.c * cy + back.tx - 0.5f, t0 = back.b * cx + back.d * cy + back.ty - 0.5f;
-    if (!(std::fabs(s0) < kMaxTexel && std::fabs(t0) < kMaxTexel)) return;
-    auto s = static_cast<std::int64_t>(std::llround(s0 * 65536.0f));
-    auto t = static_cast<std::int64_t>(std::llround(t0 * 65536.0f));
-    std::uint32_t* out = row(y);
-    for (int x = x0; x < x1; ++x, s += ds, t += dt) {
-      const std::int64_t sx = s >> 16, ty = t >> 16;
-      const auto xa = static_cast<int>(std::clamp<std::int64_t>(sx, 0, maxX));
-      const auto xb = static_cast<int>(std::clamp<std::int64_t>(sx + 1, 0, maxX));
-      const auto ya = static_cast<int>(std::clamp<std::int64_t>(ty, 0, maxY));
-      const auto yb = static_cast<int>(std::clamp<std::int64_t>(ty + 1, 0, maxY));
-      const std::uint32_t fx = (static_cast<std::uint32_t>(s) >> 8) & 0xffu,
-                          fy = (static_cast<std::uint32_t>(t) >> 8) & 0xffu;
-      const std::uint8_t* ra = cov + static_cast<std::ptrdiff_t>(ya) * stride;
-      const std::uint8_t* rb = cov + static_cast<std::ptrdiff_t>(yb) * stride;
-      const std::uint32_t c00 = ra[xa], c10 = ra[xb], c01 = rb[xa], c11 = rb[xb];
-      if ((c00 | c10 | c01 | c11) == 0) continue;
-      const std::uint32_t top = c00 * (256 - fx) + c10 * fx, bottom = c01 * (256 - fx) + c11 * fx;
-      const std::uint32_t c = (top * (256 - fy) + bottom * fy) >> 16;  // 0..255
-      if (c == 0) continue;
-      const std::uint32_t a = alpha == 255 ? c : (c * alpha + 127) / 255;
-      if (a == 255) out[x] = colour;
-      else if (a != 0) out[x] = mulBytes(colour, a) + mulBytes(out[x], 255 - a);
-    }
+  sampleBilinear(m.w, m.h, toOutput, [&](std::uint32_t& out, const BilinearTaps& k) {
+    const std::uint32_t c00 = cov[k.rowA + k.xa], c10 = cov[k.rowA + k.xb], c01 = cov[k.rowB + k.xa],
+                        c11 = cov[k.rowB + k.xb];
+    if ((c00 | c10 | c01 | c11) == 0) return;
+    const std::uint32_t top = c00 * (256 - k.fx) + c10 * k.fx, bottom = c01 * (256 - k.fx) + c11 * k.fx;
+    const std::uint32_t c = (top * (256 - k.fy) + bottom * k.fy) >> 16;  // 0..255
+    if (c == 0) return;
+    const std::uint32_t a = alpha == 255 ? c : (c * alpha + 127) / 255;
+    if (a == 255) out = colour;
+    else if (a != 0) out = mulBytes(colour, a) + mulBytes(out, 255 - a);
   });
 }
 

@@ -80,6 +80,17 @@ class SurfaceRaster {
   void preparePicture(const std::uint32_t* argb, int w, int h, int pitchPixels, RasterPicture& out) const;
 
  private:
+  // The four texels around an output pixel's centre: rows (as offsets) and columns, and
+  // the weights 0..255 of the right column and the lower row.
+  struct BilinearTaps {
+    std::ptrdiff_t rowA = 0, rowB = 0;
+    int xa = 0, xb = 0;
+    std::uint32_t fx = 0, fy = 0;
+  };
+  // shade(outputPixel, taps) for every pixel within the clip that w x h texels cover
+  // through toOutput (nothing for a map that squashes them to less than a pixel).
+  template <class Shade>
+  void sampleBilinear(int w, int h, const Affine& toOutput, Shade&& shade);
   std::uint32_t pack(std::uint32_t argb) const;  // opaque colour in the surface's order
   std::uint32_t* row(int y) const {
     return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s_->pixels) +

@@ -1,15 +1,17 @@
+// The draw walk: the shown tree, children in order, through scroll windows and the
+// pressed look, each control by its kind. Pictures come from the texture caches, which
+// take them from the art library: nothing here reads a file.
 #include "frontend/renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include <SDL_image.h>
 
 #include "frontend/glyph_table.h"
 #include "frontend/movie_draw.h"
-#include "platform/media/picture_loader.h"
+#include "platform/base/defects.h"
 
 namespace kh {
 
@@ -20,73 +22,9 @@ SDL_Color toColor(std::uint32_t argb) {
                    static_cast<Uint8>(argb >> 24)};
 }
 
-bool opaquePixels(const Uint32* row0, int w, int h, int pitchBytes) {
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row0) +
-                                                      static_cast<std::ptrdiff_t>(y) * pitchBytes);
-    for (int x = 0; x < w; ++x)
-      if ((row[x] >> 24) != 0xff) return false;
-  }
-  return true;
-}
-
-// True when every pixel of the surface is fully opaque, so it can be copied without
-// blending (much cheaper for the software renderer, e.g. for full-screen backgrounds).
-bool fullyOpaque(SDL_Surface* s) {
-  if (!s->format->Amask) return true;
-  if (s->format->format == SDL_PIXELFORMAT_ARGB8888)
-    return opaquePixels(static_cast<const Uint32*>(s->pixels), s->w, s->h, s->pitch);
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (!argb) return false;
-  bool opaque = true;
-  SDL_LockSurface(argb);
-  opaque = opaquePixels(static_cast<const Uint32*>(argb->pixels), argb->w, argb->h, argb->pitch);
-  SDL_UnlockSurface(argb);
-  SDL_FreeSurface(argb);
-  return opaque;
-}
-
-// A texture of the surface's pixels. Pictures load in the byte order of their files
-// (ABGR for PNG); copying those onto the output would convert every pixel on every frame,
-// so they are converted once here: opaque ones to the output's own format (a plain copy
-// then), the others to ARGB8888, which SDL blends onto its outputs on a fast path.
-SDL_Texture* textureFrom(SDL_Renderer* r, SDL_Surface* s, Uint32 outputFormat) {
-  if (!s) return nullptr;
-  bool opaque = fullyOpaque(s);
-  Uint32 want = opaque && outputFormat != SDL_PIXELFORMAT_UNKNOWN ? outputFormat : Uint32{SDL_PIXELFORMAT_ARGB8888};
-  SDL_Surface* converted = s->format->format == want ? s : SDL_ConvertSurfaceFormat(s, want, 0);
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, converted ? converted : s);
-  if (converted && converted != s) SDL_FreeSurface(converted);
-  if (t) {
-    SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  }
-  return t;
-}
-
-// An art file decoded to ARGB by the picture decoder the banner uses (PNGs through our
-// own reader), as a surface that holds the image's pixels; nullptr and why on failure.
-struct ArtSurface {
-  std::shared_ptr<Image> image;
-  SDL_Surface* surface = nullptr;
-  ArtSurface() = default;
-  ArtSurface(const ArtSurface&) = delete;
-  ArtSurface& operator=(const ArtSurface&) = delete;
-  ~ArtSurface() { SDL_FreeSurface(surface); }
-};
-
-bool loadArt(const std::filesystem::path& file, ArtSurface& out, std::string& error) {
-  out.image = decodePicture(file, error);
-  if (!out.image) return false;
-  out.surface = SDL_CreateRGBSurfaceWithFormatFrom(out.image->pixels.data(), out.image->width, out.image->height, 32,
-                                                   out.image->width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (!out.surface) error = SDL_GetError();
-  return out.surface != nullptr;
-}
-
-void reportOnce(const std::string& what) {
-  static std::set<std::string> reported;
-  if (reported.insert(what).second) std::fprintf(stderr, "renderer: %s\n", what.c_str());
+bool isSoftware(SDL_Renderer* r) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 bool intersects(const SDL_FRect& a, const SDL_FRect& b) {
@@ -106,44 +44,38 @@ SDL_FRect toF(const SDL_Rect& r) {
 // The pressed look when the art has no "#2" picture: this much smaller and darker.
 constexpr double kPressedScale = 0.94;
 constexpr int kPressedShade = 190;  // of 255
-// Art textures not drawn in the last frames are dropped while they hold more than this.
-constexpr std::size_t kArtBudgetBytes = std::size_t{12} << 20;
+// The player's screen, which every lesson page's items open: its art is decoded ahead
+// from every screen.
+const char* const kPlayerScreen = "loader";
 
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
-                   std::uint32_t outputFormat)
+                   std::uint32_t outputFormat, DebugLog* log)
     : r_(renderer),
       doc_(doc),
       assets_(std::move(assetsDir)),
       glyphs_(GlyphTable::standard(assets_)),
-      outputFormat_(outputFormat) {
-  if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG)) reportOnce(std::string("IMG_Init: ") + IMG_GetError());
-  SDL_RendererInfo info{};
-  software_ = SDL_GetRendererInfo(r_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+      software_(isSoftware(renderer)),
+      art_(doc, assets_, outputFormat, log),
+      textures_(renderer, art_, outputFormat, software_) {
+  if (!(IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG) & IMG_INIT_PNG))
+    std::fprintf(stderr, "renderer: IMG_Init: %s\n", IMG_GetError());
+  art_.setAlsoNear({kPlayerScreen});
 }
 
 Renderer::~Renderer() { clearCaches(); }
 
 void Renderer::clearCaches() {
-  for (auto& [k, t] : art_)
-    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
-  for (auto& [k, t] : texts_)
-    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
-  for (auto& [k, t] : scaledArt_)
-    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
-  scaledArt_.clear();
-  for (auto& [k, t] : images_)
-    if (t.t.tex) SDL_DestroyTexture(t.t.tex);
-  art_.clear();
-  texts_.clear();
-  images_.clear();
+  textures_.clear();
   movies_.reset();
 }
 
 void Renderer::draw(const Stage& stage) {
-  ++frameNo_;
+  textures_.beginFrame();
   drawn_ = 0;
+  namedLabels_.clear();
+  leadsTo_ = nullptr;
   int ow = 0, oh = 0;
   if (SDL_GetRendererOutputSize(r_, &ow, &oh) != 0 || ow <= 0 || oh <= 0) return;
   box_ = Letterbox::fit(stage.width(), stage.height(), ow, oh);
@@ -172,54 +104,8 @@ void Renderer::draw(const Stage& stage) {
     drawControl(root, 0, 0, 1, 1);
   }
   SDL_RenderSetClipRect(r_, nullptr);
-  // Pictures of controls that were dropped since the last draw go with them.
-  for (auto it = images_.begin(); it != images_.end();) {
-    if (it->second.image.expired()) {
-      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-      it = images_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  trimTextCache();
-  trimArt();
-}
-
-Renderer::Cover Renderer::coverOf(const Stage& stage, int ow, int oh) {
-  // The topmost control of the root that hides all drawn before it: shown, opaque all over
-  // (its art or run-time picture has no transparency) and over the whole layout area, such
-  // as a screen's background or the start-up banner over the intro's. What lies beneath it
-  // is neither drawn nor decoded; one that also covers the letterbox bars leaves nothing of
-  // the last frame to clear.
-  Cover cover;
-  const Control& root = const_cast<Stage&>(stage).root();
-  if (!root.visible || root.scrollRect || root.x != 0 || root.y != 0 || root.scaleX != 1 || root.scaleY != 1)
-    return cover;
-  const auto& children = root.children();
-  for (std::size_t i = children.size(); i-- > 0;) {
-    const Control& c = *children[i];
-    if (!c.visible || &c == pressed_ || c.scaleX <= 0 || c.scaleY <= 0) continue;
-    const Tex* t = nullptr;
-    if (c.kind() == ControlKind::Picture && c.image) t = imageTexture(c.image);
-    else if (!c.art.empty() && !c.image) t = artFor(c, c.frame);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    if (!t || SDL_GetTextureBlendMode(t->tex, &mode) != 0 || mode != SDL_BLENDMODE_NONE) continue;
-    const double x0 = box_.offsetX + c.x * box_.scale, y0 = box_.offsetY + c.y * box_.scale;
-    const double x1 = x0 + c.width * c.scaleX * box_.scale, y1 = y0 + c.height * c.scaleY * box_.scale;
-    if (x0 > layoutRect_.x || y0 > layoutRect_.y || x1 < layoutRect_.x + layoutRect_.w ||
-        y1 < layoutRect_.y + layoutRect_.h)
-      continue;
-    cover.index = i;
-    cover.wholeOutput = x0 <= 0 && y0 <= 0 && x1 >= ow && y1 >= oh;
-    return cover;
-  }
-  return cover;
-}
-
-const Control* Renderer::pressedButton(const Stage& stage) {
-  for (const Control* c = stage.pressedUnderPointer(); c; c = c->parent())
-    if (c->kind() == ControlKind::Button || c->kind() == ControlKind::Toggle) return c;
-  return nullptr;
+  textures_.endFrame();
+  art_.showing(shownPosition(stage), namedLabels_, [this](const std::string& key) { return textures_.holdsArt(key); });
 }
 
 void Renderer::copy(SDL_Texture* tex, const SDL_Rect* src, const SDL_FRect* dst) {
@@ -264,31 +150,19 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
     rect.h = -rect.h;
   }
   bool onScreen = rect.w > 0 && rect.h > 0 && intersects(rect, clipF_);
+  // A control named after a screen leads there (the main menu's planets): when any of it
+  // is drawn, the art library decodes that screen's art next.
+  const std::string* outerLeadsTo = leadsTo_;
+  if (art_.positionOf(c.name())) leadsTo_ = &c.name();
   if (onScreen) {
     bool drew = false;
     if (c.kind() == ControlKind::Picture && c.image) {
-      if (const Tex* t = imageTexture(c.image)) {
+      if (const Tex* t = textures_.image(c.image)) {
         copy(t->tex, nullptr, &rect);
         drew = true;
       }
     }
-    if (!drew && !c.art.empty()) {
-      if (const Tex* t = artFor(c, frame)) {
-        int dw = static_cast<int>(std::lround(rect.w)), dh = static_cast<int>(std::lround(rect.h));
-        if (software_ && (dw != t->w || dh != t->h)) {
-          // Stretched once per drawn size, then copied pixel for pixel.
-          if (const Tex* scaled = artAtSize(artKey(c, frame), *t, dw, dh)) {
-            t = scaled;
-            rect.x = std::round(rect.x);
-            rect.y = std::round(rect.y);
-            rect.w = static_cast<float>(dw);
-            rect.h = static_cast<float>(dh);
-          }
-        }
-        copy(t->tex, nullptr, &rect);
-        drew = true;
-      }
-    }
+    if (!drew && !c.art.empty()) drew = drawArt(c, frame, rect);
     if (!drew && (c.fill >> 24) != 0) {
       fillRect(rect, c.fill);
       drew = true;
@@ -299,12 +173,7 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
         drew = true;
         break;
       case ControlKind::Movie:
-        if (!movies_) movies_ = std::make_unique<MovieDrawer>(r_, fonts_, fontFile("persian"), fontFile("latin"));
-        movies_->setTarget(outputSurface());
-        drawnMovies_[&c] = c.movie;
-        if (!movies_->draw(c, box_.offsetX + lx * box_.scale, box_.offsetY + ly * box_.scale, csx * box_.scale,
-                           csy * box_.scale))
-          drawMoviePlaceholder(c, rect);
+        drawMovie(c, rect, lx, ly, csx, csy);
         drew = true;
         break;
       default:
@@ -315,9 +184,12 @@ void Renderer::drawControl(const Control& c, double ox, double oy, double sx, do
       drew = true;
     }
     if (drew) ++drawn_;
+    if (drew && leadsTo_ && (namedLabels_.empty() || namedLabels_.back() != *leadsTo_))
+      namedLabels_.push_back(*leadsTo_);
   }
   drawChildren(c, lx, ly, csx, csy, c.parent() ? 0 : rootFrom_);
   shade_ = outerShade;
+  leadsTo_ = outerLeadsTo;
 }
 
 void Renderer::drawChildren(const Control& c, double lx, double ly, double csx, double csy, std::size_t from) {
@@ -367,116 +239,26 @@ std::string Renderer::artKey(const Control& c, int frame) const {
 
 const Renderer::Tex* Renderer::artFor(const Control& c, int frame) {
   std::string key = artKey(c, frame);
-  if (const Tex* t = artTexture(key)) return t;
-  return key != c.art ? artTexture(c.art) : nullptr;
+  if (const Tex* t = textures_.art(key)) return t;
+  return key != c.art ? textures_.art(c.art) : nullptr;
 }
 
-std::size_t Renderer::artBytes() const {
-  std::size_t n = 0;
-  for (const auto& [k, e] : art_) n += static_cast<std::size_t>(e.t.w) * static_cast<std::size_t>(e.t.h) * 4;
-  for (const auto& [k, e] : scaledArt_) n += static_cast<std::size_t>(e.t.w) * static_cast<std::size_t>(e.t.h) * 4;
-  return n;
-}
-
-void Renderer::trimArt() {
-  // Pictures of screens left behind go while the art holds more than its budget; the art
-  // of the screen shown stays.
-  if (artBytes() <= kArtBudgetBytes) return;
-  for (auto it = art_.begin(); it != art_.end();) {
-    if (it->second.t.tex && frameNo_ - it->second.lastUse > 1) {
-      SDL_DestroyTexture(it->second.t.tex);
-      it = art_.erase(it);
-    } else {
-      ++it;
+bool Renderer::drawArt(const Control& c, int frame, SDL_FRect& rect) {
+  const Tex* t = artFor(c, frame);
+  if (!t) return false;
+  int dw = static_cast<int>(std::lround(rect.w)), dh = static_cast<int>(std::lround(rect.h));
+  if (software_ && (dw != t->w || dh != t->h)) {
+    // Stretched once per drawn size, then copied pixel for pixel.
+    if (const Tex* scaled = textures_.artAtSize(artKey(c, frame), *t, dw, dh)) {
+      t = scaled;
+      rect.x = std::round(rect.x);
+      rect.y = std::round(rect.y);
+      rect.w = static_cast<float>(dw);
+      rect.h = static_cast<float>(dh);
     }
   }
-  for (auto it = scaledArt_.begin(); it != scaledArt_.end();) {
-    if (it->second.t.tex && frameNo_ - it->second.lastUse > 1) {
-      SDL_DestroyTexture(it->second.t.tex);
-      it = scaledArt_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-const Renderer::Tex* Renderer::artAtSize(const std::string& key, const Tex& natural, int w, int h) {
-  // Very large or tiny targets are left to the renderer's own stretching.
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || natural.w <= 0 || natural.h <= 0) return nullptr;
-  std::string sizedKey = key + "@" + std::to_string(w) + "x" + std::to_string(h);
-  auto it = scaledArt_.find(sizedKey);
-  if (it != scaledArt_.end()) {
-    it->second.lastUse = frameNo_;
-    return it->second.t.tex ? &it->second.t : nullptr;
-  }
-  CachedTex entry;
-  entry.lastUse = frameNo_;
-  auto file = doc_.art.find(key);
-  if (file != doc_.art.end()) {
-    ArtSurface src;
-    std::string error;
-    SDL_Surface* dst = loadArt(assets_ / file->second, src, error)
-                           ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)
-                           : nullptr;
-    if (dst && SDL_SoftStretchLinear(src.surface, nullptr, dst, nullptr) == 0) {
-      entry.t.tex = textureFrom(r_, dst, outputFormat_);
-      entry.t.w = w;
-      entry.t.h = h;
-    }
-    SDL_FreeSurface(dst);
-  }
-  auto& slot = scaledArt_[sizedKey] = entry;
-  return slot.t.tex ? &slot.t : nullptr;
-}
-
-const Renderer::Tex* Renderer::artTexture(const std::string& key) {
-  auto it = art_.find(key);
-  if (it != art_.end()) {
-    it->second.lastUse = frameNo_;
-    return it->second.t.tex ? &it->second.t : nullptr;
-  }
-  Tex t;
-  auto file = doc_.art.find(key);
-  if (file == doc_.art.end()) {
-    reportOnce("no art named '" + key + "'");
-  } else {
-    std::filesystem::path p = assets_ / file->second;
-    ArtSurface art;
-    std::string error;
-    if (!loadArt(p, art, error)) {
-      reportOnce("cannot load " + p.string() + ": " + error);
-    } else {
-      t.tex = textureFrom(r_, art.surface, outputFormat_);
-      t.w = art.surface->w;
-      t.h = art.surface->h;
-    }
-  }
-  auto& slot = art_[key] = CachedTex{t, frameNo_};
-  return slot.t.tex ? &slot.t : nullptr;
-}
-
-const Renderer::Tex* Renderer::imageTexture(const std::shared_ptr<const Image>& image) {
-  if (!image || image->width <= 0 || image->height <= 0 ||
-      image->pixels.size() < static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height))
-    return nullptr;
-  auto it = images_.find(image.get());
-  if (it != images_.end() && !it->second.image.expired()) return it->second.t.tex ? &it->second.t : nullptr;
-  if (it != images_.end()) {
-    if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-    images_.erase(it);
-  }
-  ImageTex entry;
-  entry.image = image;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->pixels.data()), image->width,
-                                                      image->height, 32, image->width * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (s) {
-    entry.t.tex = textureFrom(r_, s, outputFormat_);
-    entry.t.w = image->width;
-    entry.t.h = image->height;
-    SDL_FreeSurface(s);
-  }
-  auto& slot = images_[image.get()] = entry;
-  return slot.t.tex ? &slot.t : nullptr;
+  copy(t->tex, nullptr, &rect);
+  return true;
 }
 
 std::string Renderer::fontFile(const std::string& key) const {
@@ -497,31 +279,15 @@ const Renderer::Tex* Renderer::textTexture(const Control& c, int pixelSize) {
   key += std::to_string(c.color);
   key += '\x1f';
   key += c.text;
-  auto it = texts_.find(key);
-  if (it != texts_.end()) {
-    it->second.lastUse = frameNo_;
-    return it->second.t.tex ? &it->second.t : nullptr;
-  }
-  SDL_Color color = toColor(c.color);
-  SDL_Surface* s = nullptr;
-  TTF_Font* latin = fonts_.get(fontFile("latin"), pixelSize);
-  if (c.font == "glyph") {
-    s = renderGlyphLine(fonts_.get(fontFile("glyph"), pixelSize), latin, glyphs_.codePoints(c.text), color);
-  } else if (c.font == "persian") {
-    s = renderGlyphLine(fonts_.get(fontFile("persian"), pixelSize), latin, bidiVisualLine(c.text), color);
-  } else {
-    s = renderUtf8Line(fonts_.get(fontFile(c.font), pixelSize), c.text, color);
-  }
-  CachedTex entry;
-  entry.lastUse = frameNo_;
-  if (s) {
-    entry.t.tex = textureFrom(r_, s, outputFormat_);
-    entry.t.w = s->w;
-    entry.t.h = s->h;
-    SDL_FreeSurface(s);
-  }
-  auto& slot = texts_[key] = entry;
-  return slot.t.tex ? &slot.t : nullptr;
+  return textures_.text(key, [&]() -> SDL_Surface* {
+    SDL_Color color = toColor(c.color);
+    TTF_Font* latin = fonts_.get(fontFile("latin"), pixelSize);
+    if (c.font == "glyph")
+      return renderGlyphLine(fonts_.get(fontFile("glyph"), pixelSize), latin, glyphs_.codePoints(c.text), color);
+    if (c.font == "persian")
+      return renderGlyphLine(fonts_.get(fontFile("persian"), pixelSize), latin, bidiVisualLine(c.text), color);
+    return renderUtf8Line(fonts_.get(fontFile(c.font), pixelSize), c.text, color);
+  });
 }
 
 void Renderer::drawText(const Control& c, const SDL_FRect& r, double sy) {
@@ -583,16 +349,26 @@ void Renderer::drawProgress(const Control& c, const SDL_FRect& r) {
     if (shade_ != 255) SDL_SetTextureColorMod(t->tex, 255, 255, 255);
   };
   if (c.art.empty()) {
-    if (const Tex* track = doc_.art.count("progress_track") ? artTexture("progress_track") : nullptr) bar(track, 1.0);
+    if (const Tex* track = doc_.art.count("progress_track") ? textures_.art("progress_track") : nullptr)
+      bar(track, 1.0);
     else fillRect(r, 0x80203050);
   }
   if (v <= 0) return;
-  if (const Tex* fill = doc_.art.count("progress_fill") ? artTexture("progress_fill") : nullptr) {
+  if (const Tex* fill = doc_.art.count("progress_fill") ? textures_.art("progress_fill") : nullptr) {
     bar(fill, v);
   } else {
     const float w = static_cast<float>(r.w * v);
     fillRect(SDL_FRect{fromRight ? r.x + r.w - w : r.x, r.y, w, r.h}, (c.fill >> 24) ? c.fill : 0xff4cc26a);
   }
+}
+
+void Renderer::drawMovie(const Control& c, const SDL_FRect& rect, double lx, double ly, double csx, double csy) {
+  if (!movies_) movies_ = std::make_unique<MovieDrawer>(r_, fonts_, fontFile("persian"), fontFile("latin"));
+  movies_->setTarget(outputSurface());
+  drawnMovies_[&c] = c.movie;
+  if (!movies_->draw(c, box_.offsetX + lx * box_.scale, box_.offsetY + ly * box_.scale, csx * box_.scale,
+                     csy * box_.scale))
+    drawMoviePlaceholder(c, rect);
 }
 
 void Renderer::drawMoviePlaceholder(const Control& c, const SDL_FRect& r) {
@@ -607,88 +383,6 @@ void Renderer::drawMoviePlaceholder(const Control& c, const SDL_FRect& r) {
     double k = std::clamp(static_cast<double>(m->currentFrame()) / m->totalFrames(), 0.0, 1.0);
     fillRect(SDL_FRect{r.x, r.y + r.h - 4, static_cast<float>(r.w * k), 4}, 0xc0ffffff);
   }
-}
-
-namespace {
-// Drops entries not drawn in the last few frames once a cache holds more than limit.
-void trimUnused(std::unordered_map<std::string, Renderer::CachedTex>& cache, std::uint64_t frameNo, std::size_t limit) {
-  if (cache.size() <= limit) return;
-  for (auto it = cache.begin(); it != cache.end();) {
-    if (frameNo - it->second.lastUse > 2) {
-      if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-      it = cache.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-}  // namespace
-
-void Renderer::trimTextCache() {
-  trimUnused(texts_, frameNo_, 512);
-  trimUnused(scaledArt_, frameNo_, 256);
-}
-
-OffscreenRenderer::OffscreenRenderer(const ScreenDocument& doc, const std::filesystem::path& assetsDir) {
-  int w = std::max(1, static_cast<int>(std::lround(doc.width)));
-  int h = std::max(1, static_cast<int>(std::lround(doc.height)));
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface_) {
-    reportOnce(std::string("offscreen surface: ") + SDL_GetError());
-    return;
-  }
-  sdl_ = SDL_CreateSoftwareRenderer(surface_);
-  if (!sdl_) {
-    reportOnce(std::string("software renderer: ") + SDL_GetError());
-    return;
-  }
-  renderer_ = std::make_unique<Renderer>(sdl_, doc, assetsDir, SDL_PIXELFORMAT_ARGB8888);
-  renderer_->setTargetSurface(surface_);
-}
-
-OffscreenRenderer::~OffscreenRenderer() {
-  renderer_.reset();
-  if (sdl_) SDL_DestroyRenderer(sdl_);
-  if (surface_) SDL_FreeSurface(surface_);
-}
-
-void OffscreenRenderer::draw(const Stage& stage) {
-  if (!renderer_) return;
-  renderer_->draw(stage);
-  SDL_RenderPresent(sdl_);
-}
-
-std::uint32_t OffscreenRenderer::pixel(int x, int y) const {
-  if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return 0;
-  const auto* row =
-      static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<std::ptrdiff_t>(y) * surface_->pitch;
-  return reinterpret_cast<const std::uint32_t*>(row)[x];
-}
-
-bool OffscreenRenderer::savePng(const std::string& pngPath, std::string& error) const {
-  if (!surface_ || !renderer_) {
-    error = "no offscreen surface";
-    return false;
-  }
-  std::error_code ec;
-  auto parent = std::filesystem::path(pngPath).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  if (IMG_SavePNG(surface_, pngPath.c_str()) != 0) {
-    error = std::string("cannot write ") + pngPath + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
-}
-
-bool renderStageToPng(const Stage& stage, const ScreenDocument& doc, const std::filesystem::path& assetsDir,
-                      const std::string& pngPath, std::string& error) {
-  OffscreenRenderer off(doc, assetsDir);
-  if (!off.ok()) {
-    error = "cannot make an offscreen renderer";
-    return false;
-  }
-  off.draw(stage);
-  return off.savePng(pngPath, error);
 }
 
 }  // namespace kh

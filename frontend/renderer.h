@@ -2,7 +2,10 @@
 // document's fixed size and drawn letterboxed into the renderer's output. Drawing is
 // generic: every control kind is drawn from the tree and the document's tables.
 //   - art: the document's art table names a picture per key; a clip, toggle or button at
-//     frame k uses "<art>#<k>" when the table has it, else "<art>"; textures are cached by key;
+//     frame k uses "<art>#<k>" when the table has it, else "<art>"; the pictures come from
+//     the art library (frontend/art_library.h), which decodes the art of the screens the
+//     shown one leads to ahead, off the draw path; textures are cached by key
+//     (frontend/texture_caches.h);
 //   - no art: the control's fill colour (when not transparent);
 //   - pictures also show Control::image (pictures loaded at run time, e.g. the banner);
 //   - text fields: font "glyph" draws the stored bytes through the glyph table, left to
@@ -24,17 +27,21 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 
+#include "frontend/art_library.h"
 #include "frontend/letterbox.h"
 #include "frontend/text_render.h"
+#include "frontend/texture_caches.h"
 #include "platform/display/display.h"
 #include "platform/display/screen_document.h"
 #include "platform/media/image.h"
 
 namespace kh {
 
+class DebugLog;
 class GlyphTable;
 class MovieDrawer;
 
@@ -42,9 +49,10 @@ class Renderer {
  public:
   // The renderer, document and assets folder must outlive this object. outputFormat is the
   // pixel format of what the renderer draws into, when known (a software renderer's
-  // surface or window): opaque art is kept in it, so it is copied without conversion.
+  // surface or window): opaque art is kept in it, so it is copied without conversion. Art
+  // defects go to log (when null, they are still counted as wiring defects).
   Renderer(SDL_Renderer* renderer, const ScreenDocument& doc, std::filesystem::path assetsDir,
-           std::uint32_t outputFormat = SDL_PIXELFORMAT_UNKNOWN);
+           std::uint32_t outputFormat = SDL_PIXELFORMAT_UNKNOWN, DebugLog* log = nullptr);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -53,7 +61,8 @@ class Renderer {
   // from the window): movies are drawn straight into its pixels. Must outlive this object.
   void setTargetSurface(SDL_Surface* surface) { target_ = surface; }
 
-  // Clears the output, draws the stage letterboxed into it; does not present.
+  // Clears the output, draws the stage letterboxed into it; does not present. Then tells
+  // the art library what is shown, so it decodes the art of what comes next.
   void draw(const Stage& stage);
   // A digest of everything the next draw would show (the shown tree, the pressed button,
   // the output size, run-time pictures); a frame whose digest equals the last drawn one
@@ -62,32 +71,21 @@ class Renderer {
   // The control drawn pressed: the button or toggle (or its nearest such ancestor) that a
   // press started on while the pointer is still over it; nullptr for none.
   static const Control* pressedButton(const Stage& stage);
+  // The document's position the stage shows: the latest one whose controls are on it.
+  static int shownPosition(const Stage& stage);
   // The mapping of the last draw (output pixels <-> layout coordinates).
   const Letterbox& letterbox() const { return box_; }
   // Controls drawn by the last draw (shown, with something to draw, on the screen).
   int drawnCount() const { return drawn_; }
-  std::size_t cachedTextures() const { return art_.size() + texts_.size() + images_.size() + scaledArt_.size(); }
+  std::size_t cachedTextures() const { return textures_.count(); }
   // Bytes of pixels held by the art textures (natural size and stretched copies).
-  std::size_t artBytes() const;
+  std::size_t artBytes() const { return textures_.artBytes(); }
   // Drops every cached texture (e.g. after the assets changed).
   void clearCaches();
-
-  struct Tex {
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
-  };
-  // A texture made for one use (a text line, art at one size) and the frame it was last drawn.
-  struct CachedTex {
-    Tex t;
-    std::uint64_t lastUse = 0;
-  };
+  ArtLibrary& art() { return art_; }
 
  private:
-  struct ImageTex {
-    std::weak_ptr<const Image> image;
-    Tex t;
-  };
-
+  using Tex = TextureCaches::Tex;
   void drawControl(const Control& c, double ox, double oy, double sx, double sy);
   void drawChildren(const Control& c, double lx, double ly, double csx, double csy, std::size_t from = 0);
   // The art key drawn for c at frame: "<art>#<frame>" for framed kinds when present.
@@ -102,20 +100,15 @@ class Renderer {
     bool wholeOutput = false;
   };
   Cover coverOf(const Stage& stage, int outputW, int outputH);
-  void trimArt();
   const Tex* artFor(const Control& c, int frame);
-  const Tex* artTexture(const std::string& key);
-  // The art drawn at (w, h) output pixels: the software renderer would stretch it on
-  // every frame, so it keeps a copy stretched once per drawn size.
-  const Tex* artAtSize(const std::string& key, const Tex& natural, int w, int h);
-  const Tex* imageTexture(const std::shared_ptr<const Image>& image);
   const Tex* textTexture(const Control& c, int pixelSize);
+  bool drawArt(const Control& c, int frame, SDL_FRect& rect);
   void drawText(const Control& c, const SDL_FRect& r, double sy);
   void drawProgress(const Control& c, const SDL_FRect& r);
+  void drawMovie(const Control& c, const SDL_FRect& rect, double lx, double ly, double csx, double csy);
   void drawMoviePlaceholder(const Control& c, const SDL_FRect& r);
   void fillRect(const SDL_FRect& r, std::uint32_t argb);
   std::string fontFile(const std::string& key) const;
-  void trimTextCache();
   // The surface the software renderer draws into, or nullptr.
   SDL_Surface* outputSurface() const;
 
@@ -123,7 +116,9 @@ class Renderer {
   const ScreenDocument& doc_;
   std::filesystem::path assets_;
   const GlyphTable& glyphs_;
-  std::uint32_t outputFormat_;
+  bool software_ = false;
+  ArtLibrary art_;
+  TextureCaches textures_;
   FontCache fonts_;
   Letterbox box_;
   SDL_FRect layoutRect_{};
@@ -134,14 +129,10 @@ class Renderer {
   bool staleImage_ = false;  // a run-time picture was replaced by another at the same address
   bool staleMovie_ = false;  // a holder's movie was replaced by another at the same address
   int drawn_ = 0;
-  std::size_t rootFrom_ = 0;  // the root's children drawn from this one (Cover)
-  std::uint64_t frameNo_ = 0;
-  std::unordered_map<std::string, CachedTex> art_;  // null texture: the file failed to load
-  std::unordered_map<std::string, CachedTex> scaledArt_;
-  bool software_ = false;
+  std::size_t rootFrom_ = 0;              // the root's children drawn from this one (Cover)
+  std::vector<std::string> namedLabels_;  // labels named by controls drawn in this draw
+  const std::string* leadsTo_ = nullptr;  // the label the control drawn is part of
   SDL_Surface* target_ = nullptr;
-  std::unordered_map<std::string, CachedTex> texts_;
-  std::unordered_map<const Image*, ImageTex> images_;
   std::unique_ptr<MovieDrawer> movies_;
   // The movie each holder showed in the last draw: a movie loaded where an unloaded one
   // lay (the same address, the same frame) is still another picture.
@@ -152,7 +143,9 @@ class Renderer {
 // drawing as the window, for screenshots and headless runs.
 class OffscreenRenderer {
  public:
-  OffscreenRenderer(const ScreenDocument& doc, const std::filesystem::path& assetsDir);
+  // decodeAhead false: the art is decoded as it is drawn (one picture, then gone).
+  OffscreenRenderer(const ScreenDocument& doc, const std::filesystem::path& assetsDir, DebugLog* log = nullptr,
+                    bool decodeAhead = true);
   ~OffscreenRenderer();
   OffscreenRenderer(const OffscreenRenderer&) = delete;
   OffscreenRenderer& operator=(const OffscreenRenderer&) = delete;
@@ -170,8 +163,8 @@ class OffscreenRenderer {
   std::unique_ptr<Renderer> renderer_;
 };
 
-// One screenshot of the stage as a PNG file at the layout size.
+// One screenshot of the stage as a PNG file at the layout size; art defects go to log.
 bool renderStageToPng(const Stage& stage, const ScreenDocument& doc, const std::filesystem::path& assetsDir,
-                      const std::string& pngPath, std::string& error);
+                      const std::string& pngPath, std::string& error, DebugLog* log = nullptr);
 
 }  // namespace kh

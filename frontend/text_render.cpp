@@ -6,6 +6,8 @@
 
 #include <fribidi.h>
 
+#include "platform/base/files.h"
+
 namespace kh {
 
 FontCache::FontCache() {
@@ -22,10 +24,22 @@ TTF_Font* FontCache::get(const std::string& file, int pixelSize) {
   auto key = std::make_pair(file, pixelSize);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), pixelSize);
+  // Each file is read once; every size opens from its bytes in memory.
+  auto bytes = files_.find(file);
+  if (bytes == files_.end()) {
+    std::string error;
+    auto read = files::readAll(file, error);
+    bytes = files_.emplace(file, read ? std::move(*read) : std::string()).first;
+  }
+  TTF_Font* f = nullptr;
+  if (!bytes->second.empty()) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size()));
+    f = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+  }
   if (!f) {
     static std::set<std::string> reported;
-    if (reported.insert(file).second) std::fprintf(stderr, "font %s: %s\n", file.c_str(), TTF_GetError());
+    if (reported.insert(file).second)
+      std::fprintf(stderr, "font %s: %s\n", file.c_str(), bytes->second.empty() ? "cannot read" : TTF_GetError());
   }
   fonts_[key] = f;
   return f;

@@ -25,6 +25,7 @@ class FontCache {
 
  private:
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+  std::map<std::string, std::string> files_;  // each font file's bytes, which its fonts read
 };
 
 // A line of glyphs in display order, each placed by its advance. Glyphs the main font

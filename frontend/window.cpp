@@ -73,7 +73,10 @@ std::unique_ptr<AppWindow> AppWindow::open(Stage& stage, System& system, const S
   SDL_RendererInfo info{};
   w->software_ = SDL_GetRendererInfo(w->sdl_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   w->renderer_ = std::make_unique<Renderer>(
-      w->sdl_, doc, assetsDir, w->software_ ? SDL_GetWindowPixelFormat(w->window_) : Uint32{SDL_PIXELFORMAT_UNKNOWN});
+      w->sdl_, doc, assetsDir, w->software_ ? SDL_GetWindowPixelFormat(w->window_) : Uint32{SDL_PIXELFORMAT_UNKNOWN},
+      options.log);
+  // The app is made after the window: the first screen's art is decoded meanwhile.
+  w->renderer_->art().decodeFirstScreen();
   return w;
 }
 

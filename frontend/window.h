@@ -9,16 +9,22 @@
 // window uses SDL's software renderer and puts its pixels straight on the X window.
 // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still decide.
 //
-// The lead's frame handler drives it, once per frame tick of the real-clock EventLoop:
+// The app's frame handler drives it, once per frame tick of the real-clock EventLoop
+// (frontend/main.cpp):
 //
-//   auto win = kh::AppWindow::open(stage, system, doc, assetsDir, {}, error);
-//   loop.setFrameHandler([&] {
-//     if (!win->pollInput()) system.exitApp();   // window closed
-//     timeline.frameTick();
-//     stage.frame();
-//     win->drawFrame();
+//   options.log = &platform.log;  // art defects
+//   auto window = kh::AppWindow::open(platform.stage, *platform.system, platform.document,
+//                                     paths.assets(), options, error);
+//   kh::AppShell app(platform);
+//   window->setEdgeSwipeBack([&app] { return app.edgeSwipeIsBack(); });
+//   platform.loop.setFrameHandler([&] {
+//     if (!window->pollInput() || gStopRequested) platform.system->exitApp();  // window closed
+//     if (platform.system->exited()) return;
+//     app.frameTick();
+//     window->drawFrame();
 //   });
-//   loop.run();
+//   app.start();
+//   platform.loop.run();
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +38,7 @@
 
 namespace kh {
 
+class DebugLog;
 class System;
 
 class AppWindow {
@@ -41,6 +48,7 @@ class AppWindow {
     int width = 1024;
     int height = 768;
     std::string title = "kahkeshan";
+    DebugLog* log = nullptr;  // where art defects go (they are counted without one too)
   };
 
   // Starts SDL's video: the display connection and its input method, the slow part of

@@ -10,6 +10,7 @@
 
 #include "frontend/renderer.h"
 #include "picture_checks.h"
+#include "support/wiring_defects.h"
 #include "platform/base/cp1252.h"
 #include "platform/display/screen_document.h"
 #include "platform/media/image.h"
@@ -89,6 +90,7 @@ TEST_F(SmallStage, ControlsAreDrawnWhereTheTreeSaysAndHiddenOnesAreNot) {
   auto missing = filled("missing", ControlKind::Button, 850, 100, 50, 50, 0xff808080);
   missing->art = "missing";  // the file is absent: its fill shows instead, no crash
   stage.root().addChild(missing);
+  test::allowWiringDefects(1);  // the absent file is a defect of the app's wiring
 
   OffscreenRenderer off(doc, kAssets);
   ASSERT_TRUE(off.ok());
