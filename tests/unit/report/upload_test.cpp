@@ -43,7 +43,10 @@ TEST_F(ReportTest, SendsTheAveragesInTheUploadsOrder) {
 }
 
 TEST_F(ReportTest, EveryPressSendsAndAFailureAfterASuccessLeavesBothShown) {
-  serve();
+  // The server holds every upload a while, so both are still under way at the second press
+  // however slowly the test runs (a prompt answer could be taken in the second press's loop
+  // step). Whichever request arrives first is held as well as the other.
+  serve({"--fault", "/sendkarnameh.php=delay:1000"});
   makeApp();
   store->initdb();
   openCard();
