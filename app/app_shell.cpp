@@ -14,7 +14,8 @@ AppShell::AppShell(Platform& platform)
       player_(platform, *this),
       grading_(platform, player_, store_, *this),
       lessonScreens_(platform, player_, store_),
-      report_(platform, *this, store_, [this] { return content_.startup().contentReady(); }),
+      report_({platform.log, platform.net, platform.settings, platform.stage, platform.binder}, *this, store_,
+              [this] { return content_.startup().contentReady(); }),
       startup_(platform, store_),
       menu_(platform, *this, store_, startup_, report_, menuContent()) {
   registerHandlers();

@@ -34,7 +34,7 @@ TEST_F(ReportTest, EachRowShowsItsAverageAsOneMark) {
     }
   }
   // The marks come from the fresh controls of every entry: nothing is left from before.
-  card->pages().setvalue(control("k_d_f5m"), 5);
+  card->pagesAdapter().showMark(control("k_d_f5m"), 5);
   EXPECT_EQ(control("k_d_f5m.a")->frame, 1) << "a value outside 1..4 shows no mark";
 }
 

@@ -41,7 +41,9 @@ void ReportTest::makeApp(const std::string& reportServer) {
   shell = std::make_unique<ReportShell>(*platform);
   store = std::make_unique<ScoreStore>(platform->log, paths.appDir, paths.storage);
   store->initdb();
-  card = std::make_unique<ReportCard>(*platform, *shell, *store, [this] { return contentReady; });
+  card = std::make_unique<ReportCard>(
+      ReportCard::Services{platform->log, platform->net, platform->settings, platform->stage, platform->binder}, *shell,
+      *store, [this] { return contentReady; });
   platform->handlers.add("back_Clicked", [] {});
   card->registerHandlers(platform->handlers);
   card->bindSetups(platform->timeline);
@@ -51,7 +53,7 @@ void ReportTest::grade(const std::vector<std::pair<std::string, std::string>>& a
   for (const auto& [testId, score] : attempts) ASSERT_TRUE(store->WriteScore(testId, score)) << testId;
 }
 
-void ReportTest::openCard() { card->calkarnameh(); }
+void ReportTest::openCard() { card->open(); }
 
 Control* ReportTest::control(const std::string& name) const {
   // "row.mark": the mark inside the row, wherever the row hangs.

@@ -32,7 +32,7 @@ TEST_F(ReportTest, SendsTheAveragesInTheUploadsOrder) {
   kar1[2 * (22 + 15 + 8)] = '4';  // dikte's ninth: lesson 12
   kar1[2 * (22 + 15 + 9)] = '1';  // dikte's tenth: lesson 11
   kar1[2 * 85] = '3';
-  EXPECT_EQ(card->upload().kar1(), kar1);
+  EXPECT_EQ(card->upload().averagesList(), kar1);
   EXPECT_EQ(storedReports(), std::vector<std::string>{"id1=null&kar1=" + encodedMarks(kar1) + "&grade1=zir04"})
       << "no user stored: id1 is \"null\"";
   EXPECT_EQ(logCount("kar1= " + kar1), 1);
