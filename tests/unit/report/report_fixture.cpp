@@ -11,7 +11,7 @@ void ReportShell::goToScreen(const std::string& label) {
   p_.timeline.gotoAndStop(label);
 }
 
-void ReportTest::serve(std::vector<std::string> extraArgs) {
+void ReportServerTest::serve(std::vector<std::string> extraArgs) {
   fs::create_directories(tmp / "served");
   DevServer::Options o;
   o.root = tmp / "served";
@@ -19,6 +19,11 @@ void ReportTest::serve(std::vector<std::string> extraArgs) {
   o.extraArgs = std::move(extraArgs);
   server = std::make_unique<DevServer>(o);
   ASSERT_TRUE(server->started()) << server->error();
+}
+
+std::string ReportServerTest::reportServerAddress(const std::string& reportServer) const {
+  // With no server every address refuses: the discard port has no listener.
+  return !reportServer.empty() ? reportServer : server ? server->baseUrl() : "https://127.0.0.1:9";
 }
 
 void ReportTest::makeApp(const std::string& reportServer) {
@@ -35,7 +40,7 @@ void ReportTest::makeApp(const std::string& reportServer) {
   Settings s = Settings::defaults();
   // With no server every address refuses: the discard port has no listener.
   s.content_server = s.panel_server = "https://127.0.0.1:9";
-  s.report_server = !reportServer.empty() ? reportServer : server ? server->baseUrl() : "https://127.0.0.1:9";
+  s.report_server = reportServerAddress(reportServer);
   s.ca_file = std::string(KAHKESHAN_CERT_DIR) + "/ca.pem";
   platform = std::make_unique<Platform>(s, paths, std::move(*doc), /*virtualClock=*/true, /*grantStorage=*/true);
   shell = std::make_unique<ReportShell>(*platform);
@@ -78,7 +83,7 @@ void ReportTest::settle() { ASSERT_TRUE(platform->loop.settle(30000)) << "still 
 
 int ReportTest::logCount(const std::string& text) const { return static_cast<int>(platform->log.count(text)); }
 
-std::vector<std::string> ReportTest::storedReports() const {
+std::vector<std::string> ReportServerTest::storedReports() const {
   std::vector<std::string> bodies;
   sqlite3* db = nullptr;
   const fs::path file = tmp / "reports.sqlite";
