@@ -33,7 +33,8 @@ AppShell::AppShell(Platform& platform)
       grading_(platform.loop, platform.log, platform.settings, platform.paths, player_, store_, *this),
       lessonScreens_(platform.log, platform.settings, platform.paths, platform.timeline, platform.binder, player_,
                      store_),
-      report_(platform, *this, store_, [this] { return content_.startup().contentReady(); }),
+      report_({platform.log, platform.net, platform.settings, platform.stage, platform.binder}, *this, store_,
+              [this] { return content_.startup().contentReady(); }),
       startup_(platform.settings, platform.paths, platform.log, platform.loop, platform.net, *platform.system,
                platform.timeline, platform.stage.frameListeners, store_),
       startupScreen_(platform.stage, startup_.progress()),
@@ -91,7 +92,7 @@ MainMenu::Hooks AppShell::menuHooks() {
   c.ready = [this] { return content_.startup().contentReady(); };
   // After the database is opened and the strip is put up.
   c.entryStep = [this] { content_.startup().mainMenuStep(); };
-  c.openReportCard = [this] { report_.calkarnameh(); };
+  c.openReportCard = [this] { report_.open(); };
   c.endStartup = [this] { startup_.removeBanner(); };
   return c;
 }

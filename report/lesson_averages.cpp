@@ -2,35 +2,29 @@
 
 namespace kh {
 
-namespace {
-
-// A score's value; an unset slot, the empty text and anything that is no score count 0, so
-// a stray value in the database can never push an average outside 0 to 4.
-int scoreValue(const std::string* score) {
-  if (!score || score->size() != 1) return 0;
-  const char c = (*score)[0];
-  return c >= '1' && c <= '4' ? c - '0' : 0;
-}
-
-}  // namespace
-
-int LessonAverages::mid(const std::vector<const std::string*>& values) {
-  log_.trace("length=" + std::to_string(values.size()));
-  if (values.empty()) return 0;
+int LessonAverages::averageOf(const std::vector<std::optional<Grade>>& grades) {
+  log_.trace("length=" + std::to_string(grades.size()));
+  if (grades.empty()) return 0;
   int sum = 0;
-  for (const std::string* v : values) {
-    sum += scoreValue(v);
+  for (const std::optional<Grade>& grade : grades) {
+    sum += grade ? gradeValue(*grade) : 0;
     log_.trace("sum=" + std::to_string(sum));
   }
-  return sum / static_cast<int>(values.size());
+  return sum / static_cast<int>(grades.size());
+}
+
+std::vector<std::optional<Grade>> LessonAverages::gradesOf(const ReportLesson& lesson, const ScoreStore& store) {
+  std::vector<std::optional<Grade>> grades;
+  for (int i = 1; i <= lesson.exercises; ++i) {
+    // A stray value in the database names no grade: it can never push an average outside 0 to 4.
+    const std::string* slot = store.slot(lesson.slotName(i));
+    grades.push_back(slot ? gradeFromText(*slot) : std::nullopt);
+  }
+  return grades;
 }
 
 void LessonAverages::compute(const ScoreStore& store) {
-  for (const ReportLesson& lesson : uploadOrder()) {
-    std::vector<const std::string*> slots;
-    for (int i = 1; i <= lesson.exercises; ++i) slots.push_back(store.slot(lesson.slotName(i)));
-    values_[lesson.averageName()] = mid(slots);
-  }
+  for (const ReportLesson& lesson : uploadOrder()) values_[lesson.averageName()] = averageOf(gradesOf(lesson, store));
 }
 
 std::optional<int> LessonAverages::average(const std::string& averageName) const {

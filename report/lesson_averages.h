@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/grade.h"
+#include "catalogue/report_table.h"
 #include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
-#include "catalogue/report_table.h"
 #include "store/score_store.h"
 
 namespace kh {
@@ -18,10 +19,13 @@ class LessonAverages : public FieldSource {
  public:
   explicit LessonAverages(DebugLog& log) : log_(log) {}
 
-  // The average rule: each value is a score "1" to "4" (anything else, an unset slot
-  // included, counts 0); the whole part of their mean. Writes "length=" with the count
-  // and "sum=" with the running sum after each value.
-  int mid(const std::vector<const std::string*>& values);
+  // contract name: mid
+  // The average rule: each grade counts its stars, an exercise without one (an unset slot,
+  // or one holding no grade) counts 0; the whole part of their mean. Writes "length=" with
+  // the count and "sum=" with the running sum after each grade.
+  int averageOf(const std::vector<std::optional<Grade>>& grades);
+  // The grades of one lesson's exercises as the store holds them now, exercise 1 first.
+  static std::vector<std::optional<Grade>> gradesOf(const ReportLesson& lesson, const ScoreStore& store);
   // Every average from the slots the store holds now.
   void compute(const ScoreStore& store);
 
@@ -30,6 +34,7 @@ class LessonAverages : public FieldSource {
   std::optional<int> average(const ReportLesson& lesson) const { return average(lesson.averageName()); }
   bool computed() const { return !values_.empty(); }
 
+  // contract name: k_<p>_f<N> (one field per lesson of the upload's order)
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;
 

@@ -2,16 +2,18 @@
 
 namespace kh {
 
-ReportCard::ReportCard(Platform& platform, ShellCalls& shell, ScoreStore& store, std::function<bool()> contentReady)
-    : p_(platform),
-      shell_(shell),
+ReportCard::ReportCard(const Services& s, ShellCalls& shell, ScoreStore& store, std::function<bool()> contentReady)
+    : shell_(shell),
       store_(store),
       contentReady_(std::move(contentReady)),
-      averages_(platform.log),
-      pages_(platform, averages_),
-      upload_(platform, averages_, store) {}
+      averages_(s.log),
+      pages_(averages_),
+      upload_(s.net, s.log, s.settings, averages_, store),
+      pagesAdapter_(s.stage, s.binder, s.log, pages_),
+      uploadAdapter_(s.stage, s.binder, upload_),
+      cardAdapter_(s.binder, pagesAdapter_, uploadAdapter_) {}
 
-void ReportCard::calkarnameh() {
+void ReportCard::open() {
   store_.readScore();
   averages_.compute(store_);
   // Before the start-up packages are in place the main menu stays as it is.
@@ -20,29 +22,17 @@ void ReportCard::calkarnameh() {
   shell_.goToScreen("karnameh");
 }
 
-void ReportCard::setupReportCard() {
-  pages_.stopListDrag();
-  p_.binder.click("back", "back_Clicked");
-  for (const char* indicator : {"sendcomp", "errorsend"})
-    if (Control* c = p_.binder.control(indicator)) c->visible = false;
-  for (const ReportPage& page : reportPages()) p_.binder.click(page.button, page.buttonHandler());
-  p_.binder.click("sendscore_bt", "sendscore_bt_Clicked");
-}
-
-void ReportCard::bindSetups(Timeline& t) {
-  const int at = t.positionOf("karnameh");
-  if (at > 0) t.addSetup(at, [this] { setupReportCard(); });
-  pages_.bindSetups(t);
-}
+void ReportCard::bindSetups(Timeline& t) { cardAdapter_.bindSetups(t); }
 
 void ReportCard::registerHandlers(HandlerRegistry& h) {
-  h.add("calkarnameh", [this] { calkarnameh(); });
+  h.add("calkarnameh", [this] { open(); });  // contract name: calkarnameh
   for (const ReportPage& page : reportPages()) {
+    // contract name: k_<book>_bt_Clicked, each book button's handler
     const std::string label = page.label;
     h.add(page.buttonHandler(), [this, label] { shell_.goToScreen(label); });
   }
-  h.declare("mid");
-  pages_.registerHandlers(h);
+  h.declare("mid");  // contract name: mid (LessonAverages::averageOf)
+  pagesAdapter_.registerHandlers(h);
   upload_.registerHandlers(h);
 }
 

@@ -1,45 +1,37 @@
-// The report card's six book pages: on every entry each lesson row shows its average as a
-// mark in one of four columns, and the list `kar` can be dragged up to reveal its lower
-// rows (not on riazi's page, whose list fits). The drag ends at any release, also one
-// away from the list: at the drag's limit the finger leaves the list, and a release
-// missed there would leave the list following the pointer.
+// The report card's six book pages, apart from the screen: each lesson row shows its
+// average as one mark of four (4, 3, 2, 1; none for 0), and the list of a page that drags
+// keeps the place it stood at on its page's last entry (the fields xpos and ypos), from
+// which it may be dragged up by the page's range (catalogue/report_table.h).
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/base/field_source.h"
-#include "platform/platform.h"
-#include "report/lesson_averages.h"
 #include "catalogue/report_table.h"
+#include "platform/base/field_source.h"
+#include "report/lesson_averages.h"
 
 namespace kh {
 
 class ReportPages : public FieldSource {
  public:
-  ReportPages(Platform& platform, const LessonAverages& averages) : p_(platform), averages_(averages) {}
+  explicit ReportPages(const LessonAverages& averages) : averages_(averages) {}
 
-  void bindSetups(Timeline& timeline);
-  // Every entry to a page: the list's drag handlers and its entry position (xpos, ypos),
-  // then the marks of its rows.
-  void setupPage(const ReportPage& page);
-  // Sets mark a (4), b (3), c (2) or d (1) of one row to its on state; any other value
-  // leaves the row without a mark.
-  void setvalue(Control* row, int value);
+  // The mark of an average: 0 for 4, 1 for 3, 2 for 2, 3 for 1; none for any other value.
+  static std::optional<int> markOf(int average);
+  // A row's average as its page shows it: 0 until the card was first opened.
+  int shownAverage(const ReportLesson& lesson) const { return averages_.average(lesson).value_or(0); }
 
-  // The list drag of one page: x stays at xpos, y goes from ypos up to ypos - range.
-  void startListDrag(const ReportPage& page);
-  void stopListDrag();
-  bool dragging() const;
+  // Where the list stood at its page's entry; unset before any page that drags was entered.
+  void setListEntry(double x, double y);
+  const std::optional<double>& listEntryX() const { return xpos_; }
+  const std::optional<double>& listEntryY() const { return ypos_; }
 
-  void registerHandlers(HandlerRegistry& handlers);
+  // contract name: xpos, ypos
   std::optional<std::string> field(const std::string& name) const override;
   void fieldNames(std::vector<std::string>& out) const override;
 
  private:
-  Control* list() const;
-
-  Platform& p_;
   const LessonAverages& averages_;
   std::optional<double> xpos_, ypos_;
 };

@@ -7,7 +7,7 @@ ReportUpload::~ReportUpload() {
     if (request) request->cancel();
 }
 
-std::string ReportUpload::kar1() const {
+std::string ReportUpload::averagesList() const {
   std::string list;
   for (const ReportLesson& lesson : uploadOrder()) {
     if (!list.empty()) list += ',';
@@ -16,75 +16,96 @@ std::string ReportUpload::kar1() const {
   return list;
 }
 
-std::string ReportUpload::id1() const { return store_.username().value_or("null"); }
+std::string ReportUpload::userId() const { return store_.username().value_or("null"); }
 
-void ReportUpload::sendscore_bt_Clicked() {
-  const std::string list = kar1(), user = id1();
-  p_.log.trace("kar1= " + list);
-  p_.log.trace("id1= " + user);
-  std::string base = p_.settings.report_server;
+void ReportUpload::send() {
+  const std::string list = averagesList(), user = userId();
+  log_.trace("kar1= " + list);
+  log_.trace("id1= " + user);
+  std::string base = settings_.report_server;
   while (!base.empty() && base.back() == '/') base.pop_back();
 
   // Each request is kept until its handler runs (they all arrive as later events), so it
   // can be cancelled if the card goes away first.
-  const std::uint64_t id = nextRequest_++;
+  const std::uint64_t id = outcomes_.size();
+  outcomes_.push_back(UploadOutcome::UnderWay);
   PostCallbacks callbacks;
   callbacks.onComplete = [this, id](long, const std::string&) {
-    requests_.erase(id);
-    completed_kar();
+    finish(id, UploadOutcome::Sent);
+    onSent();
   };
   callbacks.onFailure = [this, id](const PostFailure& failure) {
-    requests_.erase(id);
+    finish(id, UploadOutcome::Failed);
     onFailure(failure);
   };
   requests_[id] =
-      p_.net.postForm(base + kPath, {{"id1", user}, {"kar1", list}, {"grade1", kGrade}}, std::move(callbacks));
+      net_.postForm(base + kPath, {{"id1", user}, {"kar1", list}, {"grade1", kGrade}}, std::move(callbacks));
+  raise(Change::Outcome);
+}
+
+void ReportUpload::finish(std::uint64_t upload, UploadOutcome outcome) {
+  requests_.erase(upload);
+  outcomes_[upload] = outcome;
+  raise(Change::Outcome);
+}
+
+UploadOutcome ReportUpload::outcome(std::size_t upload) const {
+  return upload < outcomes_.size() ? outcomes_[upload] : UploadOutcome::None;
 }
 
 void ReportUpload::onFailure(const PostFailure& failure) {
   switch (failure.kind) {
     case PostFailure::Kind::Connection:
     case PostFailure::Kind::Security:
-      return karioErrorHandler(failure.text);
+      return onConnectionFailed(failure.text);
     case PostFailure::Kind::Answer:
-      return karonError(failure.text);
+      return onErrorAnswer(failure.text);
     case PostFailure::Kind::Request:
-      return karonAsyncError(failure.text);
+      return onRequestFailed(failure.text);
   }
 }
 
-void ReportUpload::completed_kar() {
-  show("sendcomp", true);
-  show("errorsend", false);
-  p_.log.trace("karname sent to server");
+void ReportUpload::onSent() {
+  indicators_ = {/*sent=*/true, /*failed=*/false};
+  raise(Change::Indicators);
+  log_.trace("karname sent to server");
 }
 
-void ReportUpload::karioErrorHandler(const std::string& event) {
-  show("errorsend", true);
-  p_.log.trace("Error to send file " + event);
+void ReportUpload::showFailed() {
+  indicators_.failed = true;
+  raise(Change::Indicators);
 }
 
-void ReportUpload::karonError(const std::string& type) {
-  show("errorsend", true);
-  p_.log.trace("onError: " + type);
+void ReportUpload::onConnectionFailed(const std::string& event) {
+  showFailed();
+  log_.trace("Error to send file " + event);
 }
 
-void ReportUpload::karonAsyncError(const std::string& event) {
-  show("errorsend", true);
-  p_.log.trace("onAsyncError: " + event);
+void ReportUpload::onErrorAnswer(const std::string& type) {
+  showFailed();
+  log_.trace("onError: " + type);
 }
 
-void ReportUpload::show(const char* indicator, bool visible) {
-  // The pupil may have left the card before the answer came; its next entry hides both.
-  if (Control* c = p_.stage.root().find(indicator)) c->visible = visible;
+void ReportUpload::onRequestFailed(const std::string& event) {
+  showFailed();
+  log_.trace("onAsyncError: " + event);
+}
+
+void ReportUpload::clearIndicators() {
+  indicators_ = {};
+  raise(Change::Indicators);
+}
+
+void ReportUpload::raise(Change change) {
+  for (const Listener& listener : listeners_) listener(change);
 }
 
 void ReportUpload::registerHandlers(HandlerRegistry& h) {
-  h.add("sendscore_bt_Clicked", [this] { sendscore_bt_Clicked(); });
-  h.add("completed_kar", [this] { completed_kar(); });
-  h.add("karioErrorHandler", [this] { karioErrorHandler(""); });
-  h.add("karonError", [this] { karonError(""); });
-  h.add("karonAsyncError", [this] { karonAsyncError(""); });
+  h.add("sendscore_bt_Clicked", [this] { send(); });
+  h.add("completed_kar", [this] { onSent(); });
+  h.add("karioErrorHandler", [this] { onConnectionFailed(""); });
+  h.add("karonError", [this] { onErrorAnswer(""); });
+  h.add("karonAsyncError", [this] { onRequestFailed(""); });
 }
 
 }  // namespace kh

@@ -281,7 +281,8 @@ TEST_F(LessonDownloadsTest, SeveralLessonsAtOnce) {
 
 TEST_F(LessonDownloadsTest, TwoTapsOnOneButtonInstallTwiceInTurn) {
   serveSample("/korvane/zir04/sher/sh_f2_a1.kmv.zip");
-  serve({"--fault", "/korvane/zir04/sher/sh_f2_a1.kmv.zip=delay:200"});
+  // The probe answers late, so the first tap's probe still runs at the second tap.
+  serve({"--fault", "/korvane/zir04/sher/sh_f2_a1.kmv.zip=delay:200", "--fault", "/=delay:300"});
   makeApp();
   enter("PLANET3");
   tap("dl_472");

@@ -1,10 +1,12 @@
-// The report card's opening: it re-reads the scores, computes the 86 lesson averages by the
-// average rule (the whole part of the mean, an exercise not done counting 0), and enters
-// the card only once the start-up packages are in place.
+// The 86 lesson averages by the average rule (the whole part of the mean, an exercise not
+// done counting 0), on the averages alone; and the report card's opening: it re-reads the
+// scores, computes the averages, and enters the card only once the start-up packages are
+// in place.
 #include <algorithm>
 
 #include "catalogue/report_table.h"
 #include "report_fixture.h"
+#include "report_model_fixture.h"
 
 namespace kh::test {
 namespace {
@@ -17,7 +19,7 @@ Attempts riaziLesson5(int done, const std::string& score) {
   return a;
 }
 
-TEST_F(ReportTest, AveragesFollowTheAverageRule) {
+TEST_F(ReportModelTest, AveragesFollowTheAverageRule) {
   struct Case {
     const char* name;
     Attempts attempts;
@@ -35,13 +37,15 @@ TEST_F(ReportTest, AveragesFollowTheAverageRule) {
       {"an az grade counts nowhere", {{"o_f4_az1", "4"}}, "k_o_f4", "0"},
       {"an exercise past the lesson's count counts nowhere", {{"o_f4_i2", "4"}}, "k_o_f4", "0"},
       {"a stored value that is no score counts 0", {{"q_f3_i1", "5"}, {"q_f3_i2", "4x"}}, "k_q_f3", "0"},
+      {"a grade's digit padded counts 0", {{"q_f3_i1", "04"}, {"q_f3_i2", " 4"}}, "k_q_f3", "0"},
+      {"an empty stored value counts 0", {{"q_f3_i1", ""}, {"q_f3_i2", "4"}}, "k_q_f3", "2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    makeApp();
-    EXPECT_EQ(field(c.average), "") << "unset until the card is first opened";
+    makeModels();
+    EXPECT_EQ(field(c.average), "") << "unset until first computed";
     grade(c.attempts);
-    openCard();
+    compute();
     EXPECT_EQ(field(c.average), c.expected);
     // Every other average stays 0: nothing of these attempts leaks into another lesson.
     for (const ReportLesson& l : uploadOrder()) {
@@ -52,10 +56,10 @@ TEST_F(ReportTest, AveragesFollowTheAverageRule) {
   }
 }
 
-TEST_F(ReportTest, EveryAverageLogsItsLengthAndEachRunningSum) {
-  makeApp();
+TEST_F(ReportModelTest, EveryAverageLogsItsLengthAndEachRunningSum) {
+  makeModels();
   grade({{"q_f1_i1", "4"}, {"q_f1_i2", "3"}});
-  openCard();
+  compute();
   int exercises = 0;
   for (const ReportLesson& l : uploadOrder()) exercises += l.exercises;
   EXPECT_EQ(uploadOrder().size(), 86u);

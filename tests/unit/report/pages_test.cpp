@@ -1,10 +1,33 @@
 // The book pages: each row's mark shows its average, the list drags vertically within the
-// page's range (riazi's not at all), and any release ends the drag.
+// page's range (riazi's not at all), and any release ends the drag. The mark rule and the
+// list's entry place also on the pages' model alone.
 #include "catalogue/report_table.h"
+#include "report/report_pages.h"
 #include "report_fixture.h"
 
 namespace kh::test {
 namespace {
+
+TEST(ReportPagesModel, EachAverageHasOneMarkAndNoneOutsideOneToFour) {
+  struct Case {
+    int average;
+    std::optional<int> mark;  // 0 .. 3 for a .. d
+  } cases[] = {{4, 0}, {3, 1}, {2, 2}, {1, 3}, {0, std::nullopt}, {5, std::nullopt}, {-1, std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ReportPages::markOf(c.average), c.mark) << c.average;
+}
+
+TEST(ReportPagesModel, TheListsEntryPlaceIsUnsetUntilAPageThatDragsIsEntered) {
+  DebugLog log;
+  LessonAverages averages(log);
+  ReportPages pages(averages);
+  EXPECT_EQ(pages.field("xpos"), "");
+  EXPECT_EQ(pages.field("ypos"), "");
+  EXPECT_EQ(pages.field("k_d_f1"), std::nullopt) << "the averages are not the pages' fields";
+  EXPECT_EQ(pages.shownAverage(reportLessonsOf(reportPages()[0])[0]), 0) << "0 until the card was first opened";
+  pages.setListEntry(12, -40.5);
+  EXPECT_EQ(pages.field("xpos"), "12");
+  EXPECT_EQ(pages.field("ypos"), "-40.5");
+}
 
 TEST_F(ReportTest, EachRowShowsItsAverageAsOneMark) {
   makeApp();
@@ -34,7 +57,7 @@ TEST_F(ReportTest, EachRowShowsItsAverageAsOneMark) {
     }
   }
   // The marks come from the fresh controls of every entry: nothing is left from before.
-  card->pages().setvalue(control("k_d_f5m"), 5);
+  card->pagesAdapter().showMark(control("k_d_f5m"), 5);
   EXPECT_EQ(control("k_d_f5m.a")->frame, 1) << "a value outside 1..4 shows no mark";
 }
 

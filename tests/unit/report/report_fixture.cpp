@@ -15,7 +15,7 @@ void ReportShell::goToScreen(const std::string& label) {
   p_.timeline.gotoAndStop(label);
 }
 
-void ReportTest::serve(std::vector<std::string> extraArgs) {
+void ReportServerTest::serve(std::vector<std::string> extraArgs) {
   fs::create_directories(tmp / "served");
   DevServer::Options o;
   o.root = tmp / "served";
@@ -23,6 +23,11 @@ void ReportTest::serve(std::vector<std::string> extraArgs) {
   o.extraArgs = std::move(extraArgs);
   server = std::make_unique<DevServer>(o);
   ASSERT_TRUE(server->started()) << server->error();
+}
+
+std::string ReportServerTest::reportServerAddress(const std::string& reportServer) const {
+  // With no server every address refuses: the discard port has no listener.
+  return !reportServer.empty() ? reportServer : server ? server->baseUrl() : "https://127.0.0.1:9";
 }
 
 void ReportTest::makeApp(const std::string& reportServer) {
@@ -39,36 +44,42 @@ void ReportTest::makeApp(const std::string& reportServer) {
   Settings s = Settings::defaults();
   // With no server every address refuses: the discard port has no listener.
   s.content_server = s.panel_server = "https://127.0.0.1:9";
-  s.report_server = !reportServer.empty() ? reportServer : server ? server->baseUrl() : "https://127.0.0.1:9";
+  s.report_server = reportServerAddress(reportServer);
   s.ca_file = std::string(KAHKESHAN_CERT_DIR) + "/ca.pem";
   platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
   shell = std::make_unique<ReportShell>(*platform);
   store = std::make_unique<ScoreStore>(platform->log, paths.appDir, paths.storage);
   store->initdb();
-  card = std::make_unique<ReportCard>(*platform, *shell, *store, [this] { return contentReady; });
+  card = std::make_unique<ReportCard>(
+      ReportCard::Services{platform->log, platform->net, platform->settings, platform->stage, platform->binder}, *shell,
+      *store, [this] { return contentReady; });
   platform->handlers.add("back_Clicked", [] {});
   card->registerHandlers(platform->handlers);
   card->bindSetups(platform->timeline);
 }
 
-void ReportTest::grade(const std::vector<std::pair<std::string, std::string>>& attempts) {
+void storeAttempts(ScoreStore& store, const std::vector<std::pair<std::string, std::string>>& attempts) {
   for (const auto& [testId, score] : attempts) {
     if (auto g = gradeFromText(score)) {
-      ASSERT_TRUE(store->writeGrade(testId, *g)) << testId;
+      ASSERT_TRUE(store.writeGrade(testId, *g)) << testId;
       continue;
     }
     // A text that names no grade gets into the table only as a damaged database holds it:
     // the app's own insert, through a connection of its own.
     sql::Database db;
-    ASSERT_TRUE(db.open(store->workingCopy(), sql::Database::Mode::ReadWrite));
+    ASSERT_TRUE(db.open(store.workingCopy(), sql::Database::Mode::ReadWrite));
     sql::Statement insert = db.prepare(kInsertAttemptSql);
-    const std::string values[] = {testId, store->username().value_or("null"), score, store->date().value_or("")};
+    const std::string values[] = {testId, store.username().value_or("null"), score, store.date().value_or("")};
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(insert.bindText(i + 1, values[i]));
     ASSERT_EQ(insert.step(), sql::Statement::Step::Done) << testId;
   }
 }
 
-void ReportTest::openCard() { card->calkarnameh(); }
+void ReportTest::grade(const std::vector<std::pair<std::string, std::string>>& attempts) {
+  storeAttempts(*store, attempts);
+}
+
+void ReportTest::openCard() { card->open(); }
 
 Control* ReportTest::control(const std::string& name) const {
   // "row.mark": the mark inside the row, wherever the row hangs.
@@ -93,7 +104,7 @@ void ReportTest::settle() { ASSERT_TRUE(platform->loop.settle(30000)) << "still 
 
 int ReportTest::logCount(const std::string& text) const { return static_cast<int>(platform->log.count(text)); }
 
-std::vector<std::string> ReportTest::storedReports() const {
+std::vector<std::string> ReportServerTest::storedReports() const {
   std::vector<std::string> bodies;
   sqlite3* db = nullptr;
   const fs::path file = tmp / "reports.sqlite";

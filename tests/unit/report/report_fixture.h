@@ -1,7 +1,7 @@
-// Shared set-up of the report card's tests: the report card on a real Platform on the
-// virtual clock (the build's screen document, a fresh app storage with the shipped
-// database), grades written through the store's own API, and the development server on
-// loopback as the report server when a test starts one.
+// Shared set-up of the report card's tests on the screen: the report card on a real
+// Platform on the virtual clock (the build's screen document, a fresh app storage with the
+// shipped database), grades written through the store's own API, and the development
+// server on loopback as the report server when a test starts one.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -37,14 +37,31 @@ class ReportShell : public ShellCalls {
   Platform& p_;
 };
 
-class ReportTest : public ::testing::Test {
+// The development server on loopback as the report receiver, and the reports it stored.
+// Stores each (test id, score text) attempt: a text that names a grade through the store's
+// own write, any other text as a damaged database would hold it.
+void storeAttempts(ScoreStore& store, const std::vector<std::pair<std::string, std::string>>& attempts);
+
+class ReportServerTest : public ::testing::Test {
+ protected:
+  // Starts the development server (extra arguments: faults, another certificate).
+  void serve(std::vector<std::string> extraArgs = {});
+  // The report server: reportServer when given, else the development server when serve()
+  // ran first, else an address where nothing listens (the discard port).
+  std::string reportServerAddress(const std::string& reportServer) const;
+  // The bodies of the reports the receiver stored, in order.
+  std::vector<std::string> storedReports() const;
+
+  TempDir tmp{"kh-report"};
+  std::unique_ptr<DevServer> server;
+};
+
+class ReportTest : public ReportServerTest {
  protected:
   // Makes the platform, the store (opened) and the report card on a fresh app storage (each
   // call a new one); the report server is the development server when serve() ran first,
   // else nothing listens.
   void makeApp(const std::string& reportServer = {});
-  // Starts the development server (extra arguments: faults, another certificate).
-  void serve(std::vector<std::string> extraArgs = {});
   // Writes graded attempts in order through the store.
   void grade(const std::vector<std::pair<std::string, std::string>>& attempts);
   // Opens the card from the main menu and, the start-up packages being ready, enters it.
@@ -58,10 +75,7 @@ class ReportTest : public ::testing::Test {
   void settle();
   int logCount(const std::string& text) const;
   std::string field(const std::string& name) const { return card->field(name).value_or("<none>"); }
-  std::vector<std::string> storedReports() const;
 
-  TempDir tmp{"kh-report"};
-  std::unique_ptr<DevServer> server;
   std::unique_ptr<Platform> platform;
   std::unique_ptr<ReportShell> shell;
   std::unique_ptr<ScoreStore> store;

@@ -1,8 +1,11 @@
-// The upload against the real development server: the form as the receiver stores it, its
-// log lines, presses never blocked, and each way of failing mapped to its handler, which
-// shows only errorsend.
+// The upload against the real development server. On the upload alone: the form as the
+// receiver stores it, its log lines, each upload's outcome, and each way of failing mapped
+// to its handler, which lights only the failure indicator. On the card: presses never
+// blocked, the indicators sendcomp and errorsend as the card shows them, and answers that
+// come after the card was left.
 #include "catalogue/report_table.h"
 #include "report_fixture.h"
+#include "report_model_fixture.h"
 #include "store/score_store.h"
 #include "store/sqlite_db.h"
 
@@ -15,16 +18,16 @@ std::string encodedMarks(const std::string& kar1) {
   return out;
 }
 
-TEST_F(ReportTest, SendsTheAveragesInTheUploadsOrder) {
+TEST_F(ReportModelTest, SendsTheAveragesInTheUploadsOrder) {
   serve();
-  makeApp();
+  makeModels();
   // k_ej_f1 = 4 (first), k_d_f12 = 4 and k_d_f11 = 1 (lesson 12 before 11), k_r_f7 = 3 (last).
   std::vector<std::pair<std::string, std::string>> attempts = {
       {"ej_f1_i1", "4"}, {"d_f12_i1", "4"}, {"d_f12_i2", "4"}, {"d_f11_i1", "2"}, {"d_f11_i2", "1"}};
   for (int i = 1; i <= 9; ++i) attempts.emplace_back("r_f7_i" + std::to_string(i), "3");
   grade(attempts);
-  openCard();
-  tap("sendscore_bt");
+  compute();
+  upload->send();
   settle();
   std::string kar1(86 * 2 - 1, ',');
   for (std::size_t i = 0; i < 86; ++i) kar1[2 * i] = '0';
@@ -32,18 +35,64 @@ TEST_F(ReportTest, SendsTheAveragesInTheUploadsOrder) {
   kar1[2 * (22 + 15 + 8)] = '4';  // dikte's ninth: lesson 12
   kar1[2 * (22 + 15 + 9)] = '1';  // dikte's tenth: lesson 11
   kar1[2 * 85] = '3';
-  EXPECT_EQ(card->upload().kar1(), kar1);
+  EXPECT_EQ(upload->averagesList(), kar1);
   EXPECT_EQ(storedReports(), std::vector<std::string>{"id1=null&kar1=" + encodedMarks(kar1) + "&grade1=zir04"})
       << "no user stored: id1 is \"null\"";
   EXPECT_EQ(logCount("kar1= " + kar1), 1);
   EXPECT_EQ(logCount("id1= null"), 1);
-  EXPECT_TRUE(shown("sendcomp"));
-  EXPECT_FALSE(shown("errorsend"));
+  EXPECT_TRUE(upload->indicators().sent);
+  EXPECT_FALSE(upload->indicators().failed);
   EXPECT_EQ(logCount("karname sent to server"), 1);
 }
 
+// Each upload has its outcome; the indicators show a success until the card's next entry,
+// and a failure until the next success.
+TEST_F(ReportModelTest, EachUploadHasItsOutcomeAndTheIndicatorsFollowThem) {
+  // The server holds each upload a while, so two are under way together however slowly
+  // the test runs.
+  serve({"--fault", "/sendkarnameh.php=delay:1000"});
+  makeModels();
+  std::vector<ReportUpload::Change> changes;
+  upload->addListener([&](ReportUpload::Change c) { changes.push_back(c); });
+  EXPECT_EQ(upload->outcome(0), UploadOutcome::None);
+  net->setOnline(false);
+  upload->send();
+  EXPECT_EQ(upload->outcome(0), UploadOutcome::UnderWay);
+  EXPECT_EQ(changes, std::vector<ReportUpload::Change>{ReportUpload::Change::Outcome});
+  settle();
+  EXPECT_EQ(upload->outcome(0), UploadOutcome::Failed);
+  EXPECT_FALSE(upload->indicators().sent);
+  EXPECT_TRUE(upload->indicators().failed);
+  net->setOnline(true);
+  upload->send();
+  upload->send();
+  EXPECT_EQ(upload->underWay(), 2u);
+  settle();
+  EXPECT_EQ(upload->uploads(), 3u);
+  EXPECT_EQ(upload->outcome(1), UploadOutcome::Sent);
+  EXPECT_EQ(upload->outcome(2), UploadOutcome::Sent);
+  EXPECT_EQ(upload->outcome(3), UploadOutcome::None);
+  EXPECT_TRUE(upload->indicators().sent);
+  EXPECT_FALSE(upload->indicators().failed) << "a success puts the failure out";
+  net->setOnline(false);
+  upload->send();
+  settle();
+  EXPECT_EQ(upload->outcome(3), UploadOutcome::Failed);
+  EXPECT_TRUE(upload->indicators().sent) << "a failure leaves the success shown";
+  EXPECT_TRUE(upload->indicators().failed);
+  changes.clear();
+  upload->clearIndicators();
+  EXPECT_FALSE(upload->indicators().sent);
+  EXPECT_FALSE(upload->indicators().failed);
+  EXPECT_EQ(changes, std::vector<ReportUpload::Change>{ReportUpload::Change::Indicators});
+  EXPECT_EQ(storedReports().size(), 2u);
+}
+
 TEST_F(ReportTest, EveryPressSendsAndAFailureAfterASuccessLeavesBothShown) {
-  serve();
+  // The server holds every upload a while, so both are still under way at the second press
+  // however slowly the test runs (a prompt answer could be taken in the second press's loop
+  // step). Whichever request arrives first is held as well as the other.
+  serve({"--fault", "/sendkarnameh.php=delay:1000"});
   makeApp();
   store->initdb();
   openCard();
@@ -69,7 +118,7 @@ TEST_F(ReportTest, EveryPressSendsAndAFailureAfterASuccessLeavesBothShown) {
   EXPECT_EQ(storedReports().size(), 2u);
 }
 
-TEST_F(ReportTest, EachFailureGoesToItsHandler) {
+TEST_F(ReportModelTest, EachFailureGoesToItsHandler) {
   struct Case {
     const char* name;
     std::vector<std::string> serverArgs;  // none: no server at all
@@ -92,26 +141,26 @@ TEST_F(ReportTest, EachFailureGoesToItsHandler) {
     SCOPED_TRACE(c.name);
     server.reset();
     if (!c.serverArgs.empty()) serve(c.serverArgs);
-    makeApp(c.reportServer);
-    openCard();
-    tap("sendscore_bt");
+    makeModels(c.reportServer);
+    upload->send();
     settle();
-    EXPECT_TRUE(shown("errorsend"));
-    EXPECT_FALSE(shown("sendcomp"));
+    EXPECT_EQ(upload->outcome(0), UploadOutcome::Failed);
+    EXPECT_TRUE(upload->indicators().failed);
+    EXPECT_FALSE(upload->indicators().sent);
     EXPECT_EQ(logCount(c.line), 1);
     EXPECT_EQ(logCount("karname sent to server"), 0);
   }
 }
 
-TEST_F(ReportTest, TheStoredUserIsSentAsId1) {
+TEST_F(ReportModelTest, TheStoredUserIsSentAsId1) {
   serve();
-  makeApp();
+  makeModels();
   sql::Database db;
   ASSERT_TRUE(db.open(store->workingCopy(), sql::Database::Mode::ReadWrite));
   ASSERT_TRUE(db.exec("INSERT INTO USERS(id, banner) VALUES('7712', NULL)"));
   store->initdb();
-  openCard();
-  tap("sendscore_bt");
+  compute();
+  upload->send();
   settle();
   ASSERT_EQ(storedReports().size(), 1u);
   EXPECT_EQ(storedReports()[0].rfind("id1=7712&kar1=", 0), 0u) << storedReports()[0];
