@@ -119,7 +119,7 @@ class Numbers {
   std::string where_;
 };
 
-std::string str(const json& o, const char* key, const std::string& fallback = {}) {
+std::string textField(const json& o, const char* key, const std::string& fallback = {}) {
   auto it = o.find(key);
   return it != o.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
@@ -135,12 +135,12 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
     return nullptr;
   }
   ControlKind kind = ControlKind::Container;
-  std::string kindText = str(o, "kind", "container");
+  std::string kindText = textField(o, "kind", "container");
   if (!parseControlKind(kindText, kind)) {
     error = "unknown control kind '" + kindText + "'";
     return nullptr;
   }
-  auto c = Control::make(str(o, "name", defaultName), kind);
+  auto c = Control::make(textField(o, "name", defaultName), kind);
   Numbers n(error, where + ", control '" + c->name() + "'");
   double scale = 1;
   if (!n.real(o, "x", -kMaxCoordinate, kMaxCoordinate, 0, c->x) ||
@@ -170,11 +170,11 @@ std::shared_ptr<Control> parseControl(const json& o, std::string& error, int dep
   if (auto it = o.find("play"); it != o.end() && it->is_boolean()) c->autoPlay = it->get<bool>();
   // "text" is our own UTF-8 text; "glyphs" holds display-font glyph codes written as the
   // Windows-1252 characters of their bytes.
-  if (o.contains("glyphs")) c->text = glyphBytes(str(o, "glyphs"));
-  else c->text = str(o, "text");
-  c->font = str(o, "font", o.contains("glyphs") ? "glyph" : "latin");
-  c->align = str(o, "align", "center");
-  c->art = str(o, "art");
+  if (o.contains("glyphs")) c->text = glyphBytes(textField(o, "glyphs"));
+  else c->text = textField(o, "text");
+  c->font = textField(o, "font", o.contains("glyphs") ? "glyph" : "latin");
+  c->align = textField(o, "align", "center");
+  c->art = textField(o, "art");
   if (auto it = o.find("children"); it != o.end()) {
     if (!it->is_array()) {
       error = "children of '" + c->name() + "' are not a list";
@@ -240,7 +240,7 @@ std::optional<ScreenDocument> parseDocument(const std::string& text, std::string
     }
     const std::string where = "position " + std::to_string(n);
     PositionSpec& entry = d.positions[n];
-    entry.label = str(p, "label");
+    entry.label = textField(p, "label");
     int until = n;
     if (!Numbers(error, where).whole(p, "until", n, kMaxPositions, n, until)) return std::nullopt;
     if (auto ns = p.find("numbers"); ns != p.end()) {
