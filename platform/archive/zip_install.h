@@ -76,11 +76,12 @@ struct InstallOptions {
   // Optional; called on the thread that drives the job, and must not throw. It may call
   // cancel() on the job.
   std::function<void(const InstallEvent&)> onEvent;
-  // For tests: called before each move of the placing and the take-back with the top-level
-  // name; a non-zero errno value makes that call fail with it, as a file system would
-  // (EPERM for link() on a card without hard links).
-  enum class Move { linkAside, renameAside, renameIn, takeBack };
-  std::function<int(Move move, const std::string& name)> failMove;
+  // For tests: called before each move of the placing, the take-back and the sweep's
+  // put-back with the top-level name; a non-zero errno value makes that call fail with it,
+  // as a file system would (EPERM for link() on a card without hard links).
+  enum class Move { linkAside, renameAside, renameIn, takeBack, putBack };
+  using MoveFault = std::function<int(Move move, const std::string& name)>;
+  MoveFault failMove;
 };
 
 // How much one step may do: about `bytes` unpacked bytes (each folder, file opening and
@@ -140,7 +141,9 @@ struct SweepResult {
 
 // Removes leftover staging folders found up to maxDepth folder levels below root (for
 // the start-up, before any install runs). An item moved aside whose name is empty in its
-// target is put back first. Symbolic links are never followed.
-SweepResult sweepStaging(const std::filesystem::path& root, int maxDepth = 4);
+// target is put back first. Symbolic links are never followed. failMove: as the install's,
+// for the put-back moves (Move::putBack).
+SweepResult sweepStaging(const std::filesystem::path& root, int maxDepth = 4,
+                         const InstallOptions::MoveFault& failMove = {});
 
 }  // namespace kh
