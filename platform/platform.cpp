@@ -18,8 +18,9 @@ bool caFromSystemStore(const Settings& s, const AppPaths& paths) {
   return ca.empty() || (!ca.is_absolute() && !std::filesystem::exists(paths.appDir / ca, ec));
 }
 
-Network::Options networkOptions(const Settings& s, const AppPaths& paths) {
+Network::Options networkOptions(const Settings& s, const AppPaths& paths, DebugLog& log) {
   Network::Options o;
+  o.trace = [&log](const std::string& line) { log.trace(line); };
   std::filesystem::path ca = s.ca_file;
   if (!caFromSystemStore(s, paths)) o.caFile = ca.is_absolute() ? ca.string() : (paths.appDir / ca).string();
   return o;
@@ -38,7 +39,7 @@ Platform::Platform(Settings s, AppPaths p, ScreenDocument doc, PlatformOptions o
       stage(document.width, document.height),
       timeline(document.totalPositions),
       placer(stage, document),
-      net(loop, worker, networkOptions(settings, paths)),
+      net(loop, worker, networkOptions(settings, paths, log)),
       pictures(loop) {
   if (options.makeSystem) system = options.makeSystem(loop, log);
   if (options.makeSound) sound = options.makeSound(document, paths, log);

@@ -24,6 +24,11 @@ constexpr std::uint64_t kOperationCost = 4096;
 
 inline std::string errnoText() { return std::strerror(errno); }
 
+// One move of an item named `name` from the folder fromDir to toDir: a hard link for
+// linkAside, a rename otherwise; or the failure failMove injects for it (errno set).
+bool moveAt(const InstallOptions::MoveFault& failMove, InstallOptions::Move kind, int fromDir, int toDir,
+            const std::string& name);
+
 struct ZipInstallJob::State {
   enum class Phase { start, unpack, place, finished };
   using Move = InstallOptions::Move;

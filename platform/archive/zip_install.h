@@ -18,7 +18,8 @@
 // What a failure leaves: every item already moved is taken back, with the old item put
 // back where there was one, and the staging folder is removed, so the target is as before.
 // When a take-back fails, the staging folder stays with the old items in its aside/
-// folder, and sweepStaging puts them back at the next start.
+// folder, and sweepStaging puts them back at the next start (and, when a put-back fails
+// there too, at the start after).
 //
 // What a kill at any moment leaves: a `.staging-*` folder (removed by sweepStaging at the
 // next start), and under each top-level name of the package either the old item, no item
@@ -76,11 +77,12 @@ struct InstallOptions {
   // Optional; called on the thread that drives the job, and must not throw. It may call
   // cancel() on the job.
   std::function<void(const InstallEvent&)> onEvent;
-  // For tests: called before each move of the placing and the take-back with the top-level
-  // name; a non-zero errno value makes that call fail with it, as a file system would
-  // (EPERM for link() on a card without hard links).
-  enum class Move { linkAside, renameAside, renameIn, takeBack };
-  std::function<int(Move move, const std::string& name)> failMove;
+  // For tests: called before each move of the placing, the take-back and the sweep's
+  // put-back with the top-level name; a non-zero errno value makes that call fail with it,
+  // as a file system would (EPERM for link() on a card without hard links).
+  enum class Move { linkAside, renameAside, renameIn, takeBack, putBack };
+  using MoveFault = std::function<int(Move move, const std::string& name)>;
+  MoveFault failMove;
 };
 
 // How much one step may do: about `bytes` unpacked bytes (each folder, file opening and
@@ -135,12 +137,17 @@ class ZipInstallJob {
 struct SweepResult {
   int removed = 0;   // staging folders removed
   int restored = 0;  // old items put back because the new one never arrived
+  int kept = 0;      // staging folders kept: an old item in their aside/ could not be put
+                     // back, so the next sweep tries again
   std::vector<std::string> errors;
 };
 
 // Removes leftover staging folders found up to maxDepth folder levels below root (for
 // the start-up, before any install runs). An item moved aside whose name is empty in its
-// target is put back first. Symbolic links are never followed.
-SweepResult sweepStaging(const std::filesystem::path& root, int maxDepth = 4);
+// target is put back first; a staging folder from which anything could not be put back
+// stays, with what it still holds, for the next sweep. Symbolic links are never followed.
+// failMove: as the install's, for the put-back moves (Move::putBack).
+SweepResult sweepStaging(const std::filesystem::path& root, int maxDepth = 4,
+                         const InstallOptions::MoveFault& failMove = {});
 
 }  // namespace kh

@@ -18,15 +18,20 @@ bool isLinkOrMissing(int dir, const char* name, struct stat& st) {
 
 }  // namespace
 
-bool ZipInstallJob::State::move(Move kind, int fromDir, int toDir, const std::string& name) {
-  if (options.failMove) {
-    if (const int injected = options.failMove(kind, name)) {
+bool moveAt(const InstallOptions::MoveFault& failMove, InstallOptions::Move kind, int fromDir, int toDir,
+            const std::string& name) {
+  if (failMove) {
+    if (const int injected = failMove(kind, name)) {
       errno = injected;
       return false;
     }
   }
-  if (kind == Move::linkAside) return ::linkat(fromDir, name.c_str(), toDir, name.c_str(), 0) == 0;
+  if (kind == InstallOptions::Move::linkAside) return ::linkat(fromDir, name.c_str(), toDir, name.c_str(), 0) == 0;
   return ::renameat(fromDir, name.c_str(), toDir, name.c_str()) == 0;
+}
+
+bool ZipInstallJob::State::move(Move kind, int fromDir, int toDir, const std::string& name) {
+  return moveAt(options.failMove, kind, fromDir, toDir, name);
 }
 
 void ZipInstallJob::State::abandon() {

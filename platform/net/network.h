@@ -56,12 +56,14 @@ struct GetOptions {
   // Resumable: the bytes go to this part file (its validator beside it) instead of a fresh
   // one. What it holds with a validator is continued: the request asks for the bytes from
   // the last one held on (that byte must match), with If-Range. A 206 of exactly that range
-  // continues the file; a 200 (the file changed) starts it over from zero; a 206 of another
-  // range, a 416 or a byte that does not match drop the part file (the next try starts
-  // over). A transfer that fails or is cancelled keeps the part file and its validator, when
-  // the answer had a validator (a strong ETag, else Last-Modified). While one transfer
-  // writes a part file, another one to the same part file starts fresh in a file of its own.
-  // Not with range.
+  // with the part file's validator (the same strong ETag, or the same Last-Modified where
+  // the part file holds a date) continues the file; a 200 (the file changed) starts it over
+  // from zero; a 206 without that validator or of another range (a server that ignores
+  // If-Range) empties the part file and the same transfer asks for the whole file (one trace
+  // line says why; progress starts again from zero); a 416 or a byte that does not match
+  // drop the part file (the next try starts over). A transfer that fails or is cancelled keeps the part file and its
+  // validator, when the answer had a validator (a strong ETag, else Last-Modified). While one transfer writes a part
+  // file, another one to the same part file starts fresh in a file of its own. Not with range.
   std::string resumePath;
   // Runs on the loop's thread when the answer is the one asked for, before its first byte
   // is written, with the bytes that are still to come, when the answer announces its
@@ -107,6 +109,9 @@ class Network : public IoSource {
     long receiveBufferBytes = 512 * 1024;
     // A transfer that receives nothing for this long fails ("timed out").
     int stallTimeoutMs = 30000;
+    // Optional, on the loop's thread: a trace line of what a transfer did that its
+    // callbacks do not tell (a part file discarded for an answer that could not continue it).
+    std::function<void(const std::string& line)> trace;
   };
 
   // Makes durable and renames downloads on the given worker, which must outlive it.

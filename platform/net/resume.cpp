@@ -1,8 +1,11 @@
 // A download's answer: whether it is the one asked for (its status, its range), and the
 // continuation of a resumable part file. A part file that holds bytes with a validator asks
 // for the bytes from its last one on, with If-Range; the answer is then checked (a 206 of
-// exactly that range, of the same version by its ETag or Last-Modified, whose first byte
-// matches the one held) before its body continues the file, and a 200 starts it over.
+// exactly that range, carrying the part file's own validator: the same strong ETag, or the
+// same Last-Modified where the part file holds a date; whose first byte matches the one
+// held) before its body continues the file, and a 200 starts it over. A 206 without that
+// validator or of another range (a server that ignores If-Range) is not written: the part
+// file is emptied and the whole file asked for again in the same transfer.
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -70,7 +73,8 @@ void Network::Impl::openResumable(Job& job) {
 
 void Network::Impl::askForRest(Job& job) {
   DownloadFile& file = *job.file;
-  if (!file.resumable() || file.held() <= 0 || file.validator().empty()) return;
+  // A weak ETag never shows that two answers hold the same bytes.
+  if (!file.resumable() || file.held() <= 0 || file.validator().empty() || file.validator().rfind("W/", 0) == 0) return;
   // From the last byte held on: the range is never empty (a file held whole is answered
   // with its last byte), and that byte shows the part file is the start of this file.
   if (std::optional<char> last = file.lastHeldByte()) {
@@ -92,16 +96,21 @@ std::string Network::Impl::continuationProblem(Job& job, long status) {
   const std::string got = headerOf(job.easy, "Content-Range");
   auto r = parseContentRange(got);
   if (!r || r->first != job.resumeFrom || r->total < 0 || r->last != r->total - 1) {
-    job.dropPart = true;
+    job.fetchWholeAgain = true;
     return got.empty() ? "HTTP 206 without a range" : "HTTP 206 with another range (" + got + ")";
   }
-  // A server that ignored If-Range would send another version's bytes: its validator
-  // tells.
+  // A server that ignores If-Range sends the range of whatever version it holds: only the
+  // part file's own validator in the answer shows the bytes continue it. A strong ETag is
+  // compared whole (a weak one, W/"...", never equals it); a date only where the part file
+  // holds a date.
   const std::string& held = job.file->validator();
-  const std::string now = headerOf(job.easy, held.rfind('"', 0) == 0 ? "ETag" : "Last-Modified");
-  if (!now.empty() && now != held) {
-    job.dropPart = true;
-    return "HTTP 206 of another version of the file";
+  const bool heldETag = held.rfind('"', 0) == 0;
+  const std::string now = headerOf(job.easy, heldETag ? "ETag" : "Last-Modified");
+  if (now != held) {
+    job.fetchWholeAgain = true;
+    if (now.empty()) return heldETag ? "HTTP 206 without a strong ETag" : "HTTP 206 without a Last-Modified";
+    if (now.rfind("W/", 0) == 0) return "HTTP 206 without a strong ETag (" + now + ")";
+    return "HTTP 206 of another version of the file (" + now + ")";
   }
   job.rangeTotal = r->total;
   return std::string();

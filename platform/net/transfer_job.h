@@ -57,6 +57,10 @@ struct Job final : Transfer {
   std::int64_t base = 0;         // bytes of the file before this answer's body
   std::int64_t received = 0;     // bytes of this answer's body
   bool dropPart = false;         // what the part file holds cannot be continued
+  // The answer to the range cannot continue the part file: it is emptied and the whole
+  // file asked for again, once, in the same transfer.
+  bool fetchWholeAgain = false;
+  bool fetchedWholeAgain = false;
   curl_slist* headers = nullptr;
 
   ~Job() override {
@@ -137,6 +141,10 @@ struct Network::Impl {
   void detach(const std::shared_ptr<Job>& job);
   // Why a finished stream is not a success (empty when it is).
   std::string streamProblem(Job& job, CURLcode result, long status, const std::string& detail);
+  // The range's answer could not continue the part file (why): the part file is emptied
+  // and the same handle asks for the whole file, with the same callbacks; its progress
+  // starts again from zero. False when the request cannot be made again.
+  bool fetchWhole(const std::shared_ptr<Job>& job, const std::string& why);
   void finish(const std::shared_ptr<Job>& job, CURLcode result);
   void failAllInFlight(const std::string& error);
 

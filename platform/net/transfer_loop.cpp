@@ -256,6 +256,7 @@ void Network::Impl::finish(const std::shared_ptr<Job>& job, CURLcode result) {
   }
 
   std::string error = streamProblem(*job, result, status, detail);
+  if (!error.empty() && job->fetchWholeAgain && !job->fetchedWholeAgain && fetchWhole(job, error)) return;
   detach(job);
   if (!error.empty()) {
     releasePart(*job);
@@ -287,6 +288,39 @@ void Network::Impl::finish(const std::shared_ptr<Job>& job, CURLcode result) {
                 if (job->stream.onComplete) job->stream.onComplete(job->target);
               });
   job->file = file;  // kept, so that cancel() can still discard it
+}
+
+bool Network::Impl::fetchWhole(const std::shared_ptr<Job>& job, const std::string& why) {
+  job->fetchWholeAgain = false;
+  job->fetchedWholeAgain = true;
+  const std::string part = job->file ? job->file->path() : std::string();
+  if (!job->file || !job->file->startOver(std::string())) {
+    if (opts.trace) opts.trace("LOG ERROR: cannot empty the part file " + part + " after " + why);
+    job->dropPart = true;
+    return false;
+  }
+  curl_multi_remove_handle(multi, job->easy);
+  curl_easy_setopt(job->easy, CURLOPT_RANGE, nullptr);
+  curl_easy_setopt(job->easy, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(job->headers);
+  job->headers = nullptr;
+  job->answerChecked = false;
+  job->refusedAnswer.clear();
+  job->writeError.clear();
+  job->resumeFrom = -1;
+  job->overlapPending = false;
+  job->rangeTotal = -1;
+  job->base = 0;
+  job->received = 0;
+  job->errbuf[0] = '\0';
+  job->prog = TransferProgress{};
+  if (opts.trace) opts.trace("discarded the part file " + part + " (" + why + "): fetching the whole file");
+  // Nothing of the refused answer was reported as progress: the bar starts from zero.
+  if (curl_multi_add_handle(multi, job->easy) != CURLM_OK) {
+    job->dropPart = true;
+    return false;  // the caller detaches the handle and reports the failure
+  }
+  return true;
 }
 
 void Network::Impl::failAllInFlight(const std::string& error) {

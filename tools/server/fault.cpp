@@ -24,6 +24,9 @@ std::optional<Fault> parseFault(std::string_view entry) {
   }
   if (entry == "stall") return Fault{Fault::Kind::Stall, 0};
   if (entry == "refuse") return Fault{Fault::Kind::Refuse, 0};
+  if (entry == "ignore-if-range") return Fault{Fault::Kind::IgnoreIfRange, Fault::ownValidators};
+  if (entry == "ignore-if-range:bare") return Fault{Fault::Kind::IgnoreIfRange, Fault::noValidators};
+  if (entry == "ignore-if-range:weak") return Fault{Fault::Kind::IgnoreIfRange, Fault::weakETag};
   auto colon = entry.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view name = entry.substr(0, colon);
@@ -71,6 +74,10 @@ std::string describeFault(const Fault& f) {
       return "slow:" + std::to_string(f.value);
     case Fault::Kind::Refuse:
       return "refuse";
+    case Fault::Kind::IgnoreIfRange:
+      if (f.value == Fault::noValidators) return "ignore-if-range:bare";
+      if (f.value == Fault::weakETag) return "ignore-if-range:weak";
+      return "ignore-if-range";
   }
   return "?";
 }

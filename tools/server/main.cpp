@@ -29,6 +29,9 @@
 //                (at most 60 s, the default) or the server stops; then closes the connection
 //   refuse       drops the connection without any answer
 //   slow:BPS     the body at BPS bytes a second: a slow link
+//   ignore-if-range[:bare|:weak]  a file's range is answered 206 whatever If-Range says (a
+//                server that ignores it), with the file's own validators, none (bare), or
+//                only a weak ETag (weak); other answers are as without the fault
 // --random-faults SEED:PERCENT:PREFIX answers that share of the GETs of files whose path
 // starts with PREFIX with a fault drawn from the seed, the path and how often it was asked
 // for (cut or drop at a random byte, an error or odd status, a stall of 1-4 s, a slow link,
@@ -128,7 +131,8 @@ bool answeredByFault(const httplib::Request& req, httplib::Response& res, const 
     case Fault::Kind::Drop:
     case Fault::Kind::Stall:
     case Fault::Kind::Slow:
-      return false;  // these shape the body
+    case Fault::Kind::IgnoreIfRange:
+      return false;  // these shape the body or its headers
   }
   return false;
 }

@@ -206,11 +206,16 @@ bool serveFile(const httplib::Request& req, httplib::Response& res, const std::f
   // nanosecond, file number) and the modification time.
   const std::string etag = entityTag(st);
   const std::string modified = httpDate(st.st_mtim.tv_sec);
-  res.set_header("ETag", etag);
-  res.set_header("Last-Modified", modified);
+  const bool ignoreIfRange = fault && fault->kind == Fault::Kind::IgnoreIfRange;
+  if (!ignoreIfRange || fault->value == Fault::ownValidators) {
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", modified);
+  } else if (fault->value == Fault::weakETag) {
+    res.set_header("ETag", "W/" + etag);
+  }
   // If-Range: the range only while the file is the version the client holds, otherwise the
   // whole file (a 200). The request object is the library's own, not a constant.
-  if (!req.ranges.empty() && req.has_header("If-Range")) {
+  if (!req.ranges.empty() && req.has_header("If-Range") && !ignoreIfRange) {
     const std::string held = req.get_header_value("If-Range");
     if (held != etag && held != modified) const_cast<httplib::Request&>(req).ranges.clear();
   }

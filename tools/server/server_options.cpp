@@ -10,7 +10,8 @@ const char* serverUsage() {
          "                        [--reports FILE.sqlite | --reports postgresql://...] [--fault PATH=FAULT]...\n"
          "                        [--random-faults SEED:PERCENT:PREFIX]\n"
          "       kahkeshan-server --list-reports SOURCE [--csv]\n"
-         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall[:MS] | refuse | slow:BPS,\n"
+         "  FAULT: status:CODE | cut:BYTES | drop:BYTES | garbage:BYTES | delay:MS | stall[:MS] | refuse | slow:BPS\n"
+         "         | ignore-if-range[:bare|:weak],\n"
          "         each optionally @N: for the first N requests of PATH only\n"
          "  reports default to reports.sqlite in the parent folder of --root\n";
 }

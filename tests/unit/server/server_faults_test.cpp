@@ -1,6 +1,6 @@
 // The development server's faults for soak tests: random faults that repeat for a seed
-// and stay inside their path prefix, a slow link that still delivers the whole body, and a
-// stall that ends by itself.
+// and stay inside their path prefix, a slow link that still delivers the whole body, a
+// stall that ends by itself, and a server that ignores If-Range.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -98,6 +98,71 @@ TEST_F(ServerFaults, SlowLinkDeliversTheWholeBodyAndAStallEndsByItself) {
   const Answer stalled = get(*s, "/b.zip");
   EXPECT_EQ(stalled.code, CURLE_PARTIAL_FILE) << "the connection closes after the stall, short of the length";
   EXPECT_EQ(stalled.body, body.substr(0, 16));
+}
+
+// The answer to a range from byte 100 on with an If-Range of another version.
+struct RangeAnswer {
+  long status = 0;
+  std::string body, contentRange, etag, lastModified;
+};
+
+RangeAnswer getStaleRange(const DevServer& server, const std::string& path) {
+  RangeAnswer a;
+  CURL* c = curl_easy_init();
+  const std::string url = server.url(path);
+  const std::string ca = server.caFile();
+  curl_slist* headers = curl_slist_append(nullptr, "If-Range: \"another-version\"");
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+  curl_easy_setopt(c, CURLOPT_RANGE, "100-");
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, 20000L);
+  if (curl_easy_perform(c) == CURLE_OK) {
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &a.status);
+    auto header = [&](const char* name) {
+      curl_header* h = nullptr;
+      return curl_easy_header(c, name, 0, CURLH_HEADER, -1, &h) == CURLHE_OK && h->value ? std::string(h->value)
+                                                                                         : std::string();
+    };
+    a.contentRange = header("Content-Range");
+    a.etag = header("ETag");
+    a.lastModified = header("Last-Modified");
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(c);
+  return a;
+}
+
+// A server that ignores If-Range: the range of the version it holds now, with its own
+// validators, none, or a weak ETag only; without the fault, the whole file.
+TEST_F(ServerFaults, IgnoringIfRangeAnswersTheRangeWithTheValidatorsAskedFor) {
+  struct Case {
+    const char* fault;  // nullptr: none
+    long status;
+    bool etag, weak, lastModified;
+  };
+  const Case cases[] = {
+      {nullptr, 200, true, false, true},
+      {"ignore-if-range", 206, true, false, true},
+      {"ignore-if-range:bare", 206, false, false, false},
+      {"ignore-if-range:weak", 206, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault ? c.fault : "no fault");
+    auto s = start(c.fault ? std::vector<std::string>{"--fault", std::string("/pkg/a.zip=") + c.fault}
+                           : std::vector<std::string>{});
+    const RangeAnswer a = getStaleRange(*s, "/pkg/a.zip");
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(a.body, c.status == 206 ? body.substr(100) : body);
+    if (c.status == 206) {
+      EXPECT_EQ(a.contentRange, "bytes 100-19999/20000");
+    }
+    EXPECT_EQ(!a.etag.empty(), c.etag) << a.etag;
+    EXPECT_EQ(a.etag.rfind("W/\"", 0) == 0, c.weak) << a.etag;
+    EXPECT_EQ(!a.lastModified.empty(), c.lastModified) << a.lastModified;
+  }
 }
 
 }  // namespace

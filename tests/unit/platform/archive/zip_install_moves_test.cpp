@@ -161,6 +161,39 @@ TEST_F(Moves, FailedTakeBackKeepsTheOldItemForTheSweep) {
   }
 }
 
+// A put-back that fails at the sweep keeps the staging folder with what is still aside (the
+// only copy of the old item), and the next sweep puts it back.
+TEST_F(Moves, APutBackThatFailsIsTriedAgainByTheNextSweep) {
+  const std::set<std::string> cases[] = {{"f2"}, {"sh.kmv"}, {"f2", "sh.kmv"}};
+  const fs::path staging = target / ".staging-p.zip-abc123";
+  for (const std::set<std::string>& failing : cases) {
+    SCOPED_TRACE("failing: " + *failing.begin() + (failing.size() > 1 ? " and more" : ""));
+    // Killed after moving both old items aside, before the new ones went in.
+    fs::create_directories(staging / "aside");
+    fs::create_directories(staging / "tree");
+    for (const char* name : {"f2", "sh.kmv"}) fs::rename(target / name, staging / "aside" / name);
+    const kh::SweepResult first = kh::sweepStaging(target, 4, [&](Move m, const std::string& name) {
+      return m == Move::putBack && failing.count(name) ? EIO : 0;
+    });
+    EXPECT_EQ(first.removed, 0);
+    EXPECT_EQ(first.restored, static_cast<int>(2 - failing.size()));
+    std::string errors;
+    for (const std::string& e : first.errors) errors += e + "\n";
+    for (const std::string& name : failing) {
+      EXPECT_NE(errors.find("cannot put back " + (target / name).string()), std::string::npos) << errors;
+      EXPECT_TRUE(fs::exists(staging / "aside" / name)) << name;
+      EXPECT_FALSE(fs::exists(target / name)) << name;
+    }
+    EXPECT_NE(errors.find(staging.string() + " kept for the next sweep"), std::string::npos) << errors;
+
+    const kh::SweepResult second = kh::sweepStaging(target);
+    EXPECT_EQ(second.removed, 1);
+    EXPECT_EQ(second.restored, static_cast<int>(failing.size()));
+    EXPECT_TRUE(second.errors.empty());
+    expectOldItems();
+  }
+}
+
 // Links put in the way while the install runs are refused, never followed.
 TEST_F(Moves, LinksInTheTreeOrTheTargetAreNeverFollowed) {
   const fs::path outside = dir / "outside";

@@ -1,6 +1,7 @@
 // Downloads that survive a bad link: a resumable part file keeps what came, with the
 // server's validator beside it, and the next download to it (in the same run or after a
-// restart) asks only for the rest, with If-Range; what cannot be continued starts over; the
+// restart) asks only for the rest, with If-Range; what cannot be continued starts over (a
+// server that ignores If-Range gets the whole file asked for in the same transfer); the
 // announced size is asked about before anything is written; a stream that stalls fails at
 // the stall limit, keeping what came.
 #include <sys/stat.h>
@@ -139,36 +140,113 @@ TEST_P(Continuations, WhatCannotBeContinuedStartsOver) {
 
 INSTANTIATE_TEST_SUITE_P(
     Resume, Continuations,
-    ::testing::Values(Continuation{"nothing_between", [](ResumeTest&) {}, "", nullptr, false, "206"},
-                      Continuation{"file_changed_on_the_server",
-                                   [](ResumeTest& test) {
-                                     auto& c = static_cast<Continuations&>(test);
-                                     c.served = writePatternFile(c.servedFile(), kSize, 2);
-                                   },
-                                   "", nullptr, false, "200"},
-                      Continuation{"no_validator_kept",
-                                   [](ResumeTest& test) { fs::remove(static_cast<Continuations&>(test).validator()); },
-                                   "", nullptr, false, "200"},
-                      Continuation{"answered_with_another_range", [](ResumeTest&) {}, "?fault=status:206",
-                                   "another range", false, "206"},
-                      Continuation{"last_byte_held_differs",
-                                   [](ResumeTest& test) {
-                                     auto& c = static_cast<Continuations&>(test);
-                                     std::string bytes = readFile(c.part()).value();
-                                     bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
-                                     writeFile(c.part(), bytes);
-                                   },
-                                   "", "does not match", false, "206"},
-                      Continuation{"held_longer_than_the_file",
-                                   [](ResumeTest& test) {
-                                     auto& c = static_cast<Continuations&>(test);
-                                     writeFile(c.part(), std::string(kSize + 10, 'x'));
-                                     writeFile(c.validator(), c.servedDate() + "\n");
-                                   },
-                                   "", "HTTP 416", false, "416"},
-                      Continuation{"an_error_answer", [](ResumeTest&) {}, "?fault=status:503", "HTTP 503", true,
-                                   "503"}),
+    ::testing::Values(
+        Continuation{"nothing_between", [](ResumeTest&) {}, "", nullptr, false, "206"},
+        Continuation{"file_changed_on_the_server",
+                     [](ResumeTest& test) {
+                       auto& c = static_cast<Continuations&>(test);
+                       c.served = writePatternFile(c.servedFile(), kSize, 2);
+                     },
+                     "", nullptr, false, "200"},
+        Continuation{"no_validator_kept",
+                     [](ResumeTest& test) { fs::remove(static_cast<Continuations&>(test).validator()); }, "", nullptr,
+                     false, "200"},
+        // The whole file asked for again at once is answered the same 206: that fails.
+        Continuation{"answered_with_another_range", [](ResumeTest&) {}, "?fault=status:206", "HTTP 206", false, "206"},
+        Continuation{"last_byte_held_differs",
+                     [](ResumeTest& test) {
+                       auto& c = static_cast<Continuations&>(test);
+                       std::string bytes = readFile(c.part()).value();
+                       bytes.back() = static_cast<char>(bytes.back() ^ 0x5a);
+                       writeFile(c.part(), bytes);
+                     },
+                     "", "does not match", false, "206"},
+        Continuation{"held_longer_than_the_file",
+                     [](ResumeTest& test) {
+                       auto& c = static_cast<Continuations&>(test);
+                       writeFile(c.part(), std::string(kSize + 10, 'x'));
+                       writeFile(c.validator(), c.servedDate() + "\n");
+                     },
+                     "", "HTTP 416", false, "416"},
+        Continuation{"an_error_answer", [](ResumeTest&) {}, "?fault=status:503", "HTTP 503", true, "503"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A server that ignores If-Range answers the range of whatever version it holds: a 206
+// without the part file's own validator is not written, the part file is emptied and the
+// same transfer fetches the whole file.
+struct IgnoredIfRange {
+  const char* name;
+  const char* fault;  // the server's answers to the next try
+  bool changed;       // the file changed on the server after the cut
+  bool sameLastByte;  // changed, but the last byte held is the same (its check passes)
+  bool dateHeld;      // the part file holds the file's Last-Modified, not its ETag
+  const char* why;    // in the trace line
+};
+
+class IgnoredIfRanges : public ResumeTest, public ::testing::WithParamInterface<IgnoredIfRange> {};
+
+TEST_P(IgnoredIfRanges, ARangeWithoutThePartFilesValidatorIsFetchedWholeInTheSameTransfer) {
+  const IgnoredIfRange& c = GetParam();
+  serve({"--fault", kPath + "=cut:" + std::to_string(kCut) + "@1"});
+  ASSERT_EQ(fetch(net).failures, 1);
+  ASSERT_EQ(fs::file_size(part()), static_cast<std::uintmax_t>(kCut));
+  if (c.dateHeld) writeFile(validator(), servedDate() + "\n");
+  const fs::path file = root() / "korvane" / "f.zip";
+  if (c.changed) served = writePatternFile(file, kSize, 2);
+  if (c.sameLastByte) {
+    std::string bytes = readFile(file).value();
+    bytes[kCut - 1] = readFile(part()).value().back();
+    writeFile(file, bytes);
+    served = hashFile(file);
+  }
+
+  std::vector<std::string> traced;
+  Network::Options o = options();
+  o.trace = [&](const std::string& line) { traced.push_back(line); };
+  Network client(loop, o);
+  loop.setIoSource(&client);
+  Outcome got = fetch(client, std::string("?fault=") + c.fault);
+  loop.setIoSource(&net);
+  ASSERT_EQ(got.completions, 1) << got.error;
+  EXPECT_EQ(got.failures, 0);
+  EXPECT_EQ(hashFile(target()), served) << "the server's version, byte for byte, never a mix";
+  EXPECT_EQ(server->answersTo(kPath, 3), (std::vector<std::string>{"200", "206", "200"}));
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_NE(traced[0].find("discarded the part file " + part().string()), std::string::npos) << traced[0];
+  EXPECT_NE(traced[0].find(c.why), std::string::npos) << traced[0];
+  EXPECT_EQ(last->progress().resumedFrom, 0);
+  EXPECT_EQ(got.lastLoaded, static_cast<std::int64_t>(kSize));
+  EXPECT_EQ(got.lastTotal, static_cast<std::int64_t>(kSize));
+  EXPECT_FALSE(got.progressWentBack) << "nothing of the refused answer was shown";
+  EXPECT_EQ(folderNames(folder()), std::vector<std::string>{"f.zip.dl1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Resume, IgnoredIfRanges,
+                         ::testing::Values(IgnoredIfRange{"changed_without_validators", "ignore-if-range:bare", true,
+                                                          false, false, "without a strong ETag"},
+                                           IgnoredIfRange{"changed_without_validators_same_last_byte",
+                                                          "ignore-if-range:bare", true, true, false,
+                                                          "without a strong ETag"},
+                                           IgnoredIfRange{"changed_with_a_weak_etag", "ignore-if-range:weak", true,
+                                                          false, false, "without a strong ETag"},
+                                           IgnoredIfRange{"changed_with_its_new_etag", "ignore-if-range", true, false,
+                                                          false, "another version"},
+                                           IgnoredIfRange{"unchanged_without_validators", "ignore-if-range:bare", false,
+                                                          false, false, "without a strong ETag"},
+                                           IgnoredIfRange{"date_held_without_validators", "ignore-if-range:bare", false,
+                                                          false, true, "without a Last-Modified"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A weak ETag beside a part file never asks for a range: the file is fetched whole.
+TEST_F(ResumeTest, AWeakValidatorHeldIsNotContinued) {
+  serve({"--fault", kPath + "=cut:" + std::to_string(kCut) + "@1"});
+  ASSERT_EQ(fetch(net).failures, 1);
+  writeFile(validator(), "W/" + readFile(validator()).value_or(""));
+  Outcome got = fetch(net, "?fault=ignore-if-range:weak");
+  ASSERT_EQ(got.completions, 1) << got.error;
+  EXPECT_EQ(hashFile(target()), served);
+  EXPECT_EQ(server->answersTo(kPath, 2), (std::vector<std::string>{"200", "200"}));
+}
 
 TEST_F(ResumeTest, BytesOfAnAnswerWithoutAValidatorAreNotKept) {
   serve();
