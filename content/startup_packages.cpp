@@ -45,6 +45,8 @@ void StartupPackages::mainMenuStep() {
       log_.trace("swept " + std::to_string(sweep.removed) + " staging folders, restored " +
                  std::to_string(sweep.restored) + " items, removed " + std::to_string(downloads) +
                  " download files and " + std::to_string(zips) + " files of lessons in place");
+    // A staging folder whose old items could not all be put back stays for the next sweep.
+    if (sweep.kept) log_.trace("kept " + std::to_string(sweep.kept) + " staging folders for the next sweep");
     for (const std::string& e : sweep.errors) log_.trace("LOG ERROR: " + e);
   }
   if (!listening_) {
