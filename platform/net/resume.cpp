@@ -68,6 +68,9 @@ void Network::Impl::openResumable(Job& job) {
   if (job.file) {
     job.partKey = key;
     partsInUse.insert(key);
+  } else if (opts.trace) {
+    // The transfer starts fresh in a file of its own; what the part file held is not used.
+    opts.trace("cannot continue the part file " + job.options.resumePath + ": " + why);
   }
 }
 
