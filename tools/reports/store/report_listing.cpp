@@ -50,7 +50,7 @@ std::string csvCell(const std::string& text) {
     if (cellStart && formulaStart(c)) quoted += '\'';
     if (c == '"') quoted += '"';
     quoted += c;
-    cellStart = separator(c) || (cellStart && c == ' ');
+    cellStart = separator(c) || (cellStart && (c == ' ' || c == '"'));
   }
   return quoted + "\"";
 }
