@@ -15,12 +15,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads what has come, waiting until the deadline: bytes read, 0 at the end, -1 on a
-// timeout or an error.
+constexpr long kTimedOut = -2;
+
+// Reads what has come, waiting until the deadline: bytes read, 0 at the end, -1 on an
+// error, kTimedOut once the deadline has come.
 long readSome(int fd, char* to, std::size_t size, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return -1;
+    if (left <= 0) return kTimedOut;
     pollfd p{fd, POLLIN, 0};
     const int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
     if (ready < 0 && errno != EINTR) return -1;
@@ -106,7 +108,7 @@ class Reader {
     }
     char chunk[2048];
     const long n = readSome(fd_, chunk, sizeof chunk, deadline_);
-    if (n < 0 && Clock::now() >= deadline_) timedOut_ = true;
+    if (n == kTimedOut) timedOut_ = true;
     if (n <= 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(n));
     return true;
