@@ -27,7 +27,8 @@ class ReportsAttack : public ::testing::Test {
   TempDir tmp{"kh-reports-attack"};
 };
 
-const std::string kHead = "POST /sendkarnameh.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+const std::string kHead =
+    "POST /sendkarnameh.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
 
 // Each answer comes while the client has sent only the headers (or a first chunk) of a body
 // announced far larger: the service answered without reading, let alone inflating, it.
@@ -43,8 +44,9 @@ TEST_F(ReportsAttack, RefusesBeforeReadingWhatItWouldNotTake) {
       {"a gzip body, chunked", kHead + "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", 415},
       {"a Content-Length of 256 MiB", kHead + "Content-Length: 268435456\r\n\r\n", 413},
       {"a first chunk of 256 MiB", kHead + "Transfer-Encoding: chunked\r\n\r\n10000000\r\nabc", 413},
-      {"chunks passing 4 KiB", kHead + "Transfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(2048, 'a') +
-                                   "\r\n800\r\n" + std::string(2048, 'a') + "\r\n1\r\n",
+      {"chunks passing 4 KiB",
+       kHead + "Transfer-Encoding: chunked\r\n\r\n800\r\n" + std::string(2048, 'a') + "\r\n800\r\n" +
+           std::string(2048, 'a') + "\r\n1\r\n",
        413},
       {"headers without end", kHead + std::string(64 * 1024, 'h'), 431},
   };

@@ -106,8 +106,8 @@ TEST_P(ReportsTest, AStoreOfTheFirstLayoutIsMigratedOnceInPlace) {
   std::vector<std::thread> starting;
   for (std::size_t i = 0; i < receivers.size(); ++i)
     starting.emplace_back([&, i] {
-      receivers[i] = std::make_unique<ReportsService>(
-          std::vector<std::string>{"--store", source(), "--port", "0"}, tmp / ("reports" + std::to_string(i) + ".log"));
+      receivers[i] = std::make_unique<ReportsService>(std::vector<std::string>{"--store", source(), "--port", "0"},
+                                                      tmp / ("reports" + std::to_string(i) + ".log"));
     });
   for (std::thread& t : starting) t.join();
   for (const auto& r : receivers) ASSERT_TRUE(r->started()) << r->error();
