@@ -55,7 +55,7 @@ void Receiver::serve(int fd) {
       std::fprintf(stderr, "report refused: %s\n", error.c_str());
       status = 400;
       body = "status=rejected&reason=" + formEncode(error);
-    } else if (!store_.insert(form, error)) {
+    } else if (!store_.insert(form, nullptr, error)) {  // the decoded fields only
       std::fprintf(stderr, "report not stored: %s\n", error.c_str());
       status = 500;
       body = "status=error";

@@ -183,7 +183,8 @@ void installRoutes(httplib::Server& svr, const ServerOptions& opts, FaultCounts&
       res.set_content("status=rejected&reason=" + formEncode(error), "application/x-www-form-urlencoded");
       return;
     }
-    if (!reports.insert(form, error)) {
+    // What the app sent is kept too, for the app's tests that check its exact bytes.
+    if (!reports.insert(form, &req.body, error)) {
       std::fprintf(stderr, "report not stored: %s\n", error.c_str());
       res.status = 500;
       res.set_content("status=error", "application/x-www-form-urlencoded");

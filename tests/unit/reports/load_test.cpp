@@ -21,7 +21,11 @@ using namespace std::chrono_literals;
 class ReportsLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(postgres.started()) << postgres.error();
+    if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == "Figures" &&
+        !std::getenv("KAHKESHAN_LOAD_FIGURES"))
+      GTEST_SKIP() << "a benchmark: bench/bench_reports_load.sh runs it";
+    postgres = std::make_unique<PostgresServer>();
+    ASSERT_TRUE(postgres->started()) << postgres->error();
     for (int i = 0; i < 3; ++i) {
       receivers.push_back(startReceiver(0, i));
       ASSERT_TRUE(receivers.back()->started()) << receivers.back()->error();
@@ -34,7 +38,7 @@ class ReportsLoad : public ::testing::Test {
 
   std::unique_ptr<ReportsService> startReceiver(int port, int index) {
     return std::make_unique<ReportsService>(
-        std::vector<std::string>{"--store", postgres.address(), "--port", std::to_string(port), "--pool", "6"},
+        std::vector<std::string>{"--store", postgres->address(), "--port", std::to_string(port), "--pool", "6"},
         tmp / ("receiver" + std::to_string(index) + ".log"));
   }
   std::string url() const { return nginx->base() + "/sendkarnameh.php"; }
@@ -43,7 +47,7 @@ class ReportsLoad : public ::testing::Test {
   // Every acknowledged upload is stored exactly once with its fields; nothing is stored
   // twice or that was not sent.
   void expectStoredOnceEach(const LoadResult& load, const std::string& prefix, std::size_t uploads) {
-    const CommandResult r = runProgram({reportsBinary(), "--list-reports", postgres.address()});
+    const CommandResult r = runProgram({reportsBinary(), "--list-reports", postgres->address()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::map<std::string, int> times;
     std::size_t wrongFields = 0, unknown = 0;
@@ -70,7 +74,7 @@ class ReportsLoad : public ::testing::Test {
   }
 
   TempDir tmp{"kh-reports-load"};
-  PostgresServer postgres;
+  std::unique_ptr<PostgresServer> postgres;
   std::vector<std::unique_ptr<ReportsService>> receivers;
   std::vector<int> ports;
   std::unique_ptr<NginxFront> nginx;
@@ -129,16 +133,16 @@ TEST_F(ReportsLoad, NginxRefusesWhatTheServiceWouldAndOutlastsSlowClients) {
     slow.back()->send("\x16");
   }
   EXPECT_EQ(curl({}, form), "200");
-  const CommandResult r = runProgram({reportsBinary(), "--list-reports", postgres.address()});
+  const CommandResult r = runProgram({reportsBinary(), "--list-reports", postgres->address()});
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 }
 
-// The benchmark's figure (bench/bench_reports_load.sh runs it; never part of ctest): uploads
+// The benchmark's figure (bench/bench_reports_load.sh runs it; skipped in ctest): uploads
 // a second and p99 latency through nginx to three receivers, against one receiver directly.
 // The goals come from a first run on two cores, everything (PostgreSQL, nginx in one
 // process, the receivers, the 200 clients) sharing them: 0.74 of the direct rate and 5.1
 // times its p99 (nginx adds TLS and a hop); kept with a margin.
-TEST_F(ReportsLoad, DISABLED_Figures) {
+TEST_F(ReportsLoad, Figures) {
   const int uploads = std::getenv("LOAD_UPLOADS") ? std::atoi(std::getenv("LOAD_UPLOADS")) : 10000;
   const int clients = std::getenv("LOAD_CLIENTS") ? std::atoi(std::getenv("LOAD_CLIENTS")) : 200;
   const LoadResult front = runUploadLoad(url(), caFile(), uploads, clients, "front");

@@ -21,6 +21,13 @@ bool isPostgresSource(const std::string& source) {
   return source.rfind("postgresql://", 0) == 0 || source.rfind("postgres://", 0) == 0;
 }
 
+const std::string* keptBody(const std::string* rawBody) {
+  if (!rawBody) return nullptr;
+  for (char c : *rawBody)
+    if (c < 0x20 || c > 0x7e) return nullptr;
+  return rawBody;
+}
+
 std::string joinMarks(const std::vector<std::int16_t>& marks) {
   std::string out;
   for (std::size_t i = 0; i < marks.size(); ++i) {

@@ -1,7 +1,7 @@
 // Where the receivers keep the uploads, in an SQLite file (the default) or a PostgreSQL
 // database (a source that starts with postgresql:// or postgres://, reached through libpq).
 // Schema version 1 (report_schema.h): one row per upload in `uploads` (received, pupil_id,
-// grade1) and its 86 marks as typed values in the upload's order (a smallint[] column in
+// grade1, body) and its 86 marks as typed values in the upload's order (a smallint[] column in
 // PostgreSQL, the table `upload_marks` in SQLite). A store of the first layout (one table
 // `reports` of texts) is migrated in place when opened to receive. Each upload is stored in
 // one transaction; the stores are safe to use from several request threads.
@@ -24,7 +24,10 @@ class ReportStore {
  public:
   virtual ~ReportStore() = default;
   // Stores one checked upload in its own transaction; false and why when nothing was stored.
-  virtual bool insert(const ReportForm& form, std::string& error) = 0;
+  // rawBody, when given, is kept beside the decoded fields if it is plain printable ASCII (as
+  // a URL-encoded form is): the development server keeps what the app sent for its tests;
+  // the report service stores the decoded fields only.
+  virtual bool insert(const ReportForm& form, const std::string* rawBody, std::string& error) = 0;
   // Every stored upload, oldest first.
   virtual bool list(std::vector<StoredReport>& out, std::string& error) = 0;
   // Waits for running inserts, then closes; later calls fail.
@@ -53,6 +56,9 @@ bool isPostgresSource(const std::string& source);
 
 // The current UTC time as ISO 8601 ("2024-05-01T10:00:00Z").
 std::string utcNow();
+
+// The body to keep of an upload: rawBody when given and plain printable ASCII, else none.
+const std::string* keptBody(const std::string* rawBody);
 
 // kar1's text of typed marks (3,0,4 -> "3,0,4").
 std::string joinMarks(const std::vector<std::int16_t>& marks);

@@ -52,14 +52,19 @@ void dropNotice(void*, const char*) {}
 constexpr const char* kCreateVersion1 =
     "CREATE TABLE report_schema(version integer NOT NULL);"
     "CREATE TABLE uploads(id bigserial PRIMARY KEY, received timestamptz NOT NULL DEFAULT now(), "
-    "pupil_id text NOT NULL, grade1 text NOT NULL, "
+    "pupil_id text NOT NULL, grade1 text NOT NULL, body text, "
     "marks smallint[] NOT NULL CHECK (cardinality(marks) = 86 AND 0 <= ALL(marks) AND 4 >= ALL(marks)));"
     "INSERT INTO report_schema(version) VALUES(1);";
 
+constexpr const char* kCreateView =
+    "CREATE VIEW reports AS SELECT id, "
+    "to_char(received AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') AS received, pupil_id AS id1, "
+    "array_to_string(marks, ',') AS kar1, grade1, body FROM uploads;";
+
 // Version 0's rows, ids and times kept (its times are ISO 8601 UTC texts).
 constexpr const char* kMigrateFrom0 =
-    "INSERT INTO uploads(id, received, pupil_id, grade1, marks) "
-    "SELECT id, received::timestamptz, coalesce(id1, ''), coalesce(grade1, ''), "
+    "INSERT INTO uploads(id, received, pupil_id, grade1, body, marks) "
+    "SELECT id, received::timestamptz, coalesce(id1, ''), coalesce(grade1, ''), body, "
     "string_to_array(kar1, ',')::smallint[] FROM reports ORDER BY id;"
     "SELECT setval(pg_get_serial_sequence('uploads', 'id'), greatest((SELECT max(id) FROM uploads), 1));"
     "ALTER TABLE reports RENAME TO reports_v0;";
@@ -124,13 +129,15 @@ class PostgresReportStore final : public ReportStore {
     return true;
   }
 
-  bool insert(const ReportForm& form, std::string& error) override {
+  bool insert(const ReportForm& form, const std::string* rawBody, std::string& error) override {
     PGconn* conn = acquire(error);
     if (!conn) return false;
     const std::string marks = "{" + joinMarks(form.marks) + "}";
-    const char* values[] = {form.id1.c_str(), form.grade1.c_str(), marks.c_str()};
-    PGresult* r = PQexecParams(conn, "INSERT INTO uploads(pupil_id, grade1, marks) VALUES($1, $2, $3::smallint[])", 3,
-                               nullptr, values, nullptr, nullptr, 0);
+    const std::string* body = keptBody(rawBody);
+    const char* values[] = {form.id1.c_str(), form.grade1.c_str(), marks.c_str(), body ? body->c_str() : nullptr};
+    PGresult* r =
+        PQexecParams(conn, "INSERT INTO uploads(pupil_id, grade1, marks, body) VALUES($1, $2, $3::smallint[], $4)", 4,
+                     nullptr, values, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && std::string(PQcmdTuples(r)) == "1";
     if (!ok) error = resultError(conn, r);
     PQclear(r);
@@ -175,7 +182,8 @@ class PostgresReportStore final : public ReportStore {
     bool ok = command(conn, ("SELECT pg_advisory_xact_lock(" + std::to_string(kSchemaLockKey) + ")").c_str(), error);
     if (ok && scalar(conn, "SELECT to_regclass('report_schema') IS NOT NULL") != "t") {
       ok = command(conn, kCreateVersion1, error) &&
-           (scalar(conn, "SELECT to_regclass('reports') IS NOT NULL") != "t" || command(conn, kMigrateFrom0, error));
+           (scalar(conn, "SELECT to_regclass('reports') IS NOT NULL") != "t" || command(conn, kMigrateFrom0, error)) &&
+           command(conn, kCreateView, error);
     } else if (ok) {
       const std::string version = scalar(conn, "SELECT max(version) FROM report_schema");
       if (version != std::to_string(kSchemaVersion)) {

@@ -14,15 +14,20 @@ namespace {
 constexpr const char* kCreateVersion1 =
     "CREATE TABLE report_schema(version INTEGER NOT NULL);"
     "CREATE TABLE uploads(id INTEGER PRIMARY KEY, received TEXT NOT NULL, pupil_id TEXT NOT NULL, "
-    "grade1 TEXT NOT NULL);"
+    "grade1 TEXT NOT NULL, body TEXT);"
     "CREATE TABLE upload_marks(upload_id INTEGER NOT NULL REFERENCES uploads(id), position INTEGER NOT NULL, "
     "mark INTEGER NOT NULL CHECK(mark BETWEEN 0 AND 4), PRIMARY KEY(upload_id, position)) WITHOUT ROWID;"
     "INSERT INTO report_schema(version) VALUES(1);";
 
+constexpr const char* kCreateView =
+    "CREATE VIEW reports AS SELECT u.id AS id, u.received AS received, u.pupil_id AS id1, "
+    "(SELECT group_concat(mark, ',') FROM (SELECT mark FROM upload_marks m WHERE m.upload_id = u.id "
+    "ORDER BY position)) AS kar1, u.grade1 AS grade1, u.body AS body FROM uploads u;";
+
 // Version 0's rows, ids and times kept; kar1 "d,d,...,d" split into its marks by position.
 constexpr const char* kMigrateFrom0 =
-    "INSERT INTO uploads(id, received, pupil_id, grade1) "
-    "SELECT id, coalesce(received, ''), coalesce(id1, ''), coalesce(grade1, '') FROM reports ORDER BY id;"
+    "INSERT INTO uploads(id, received, pupil_id, grade1, body) "
+    "SELECT id, coalesce(received, ''), coalesce(id1, ''), coalesce(grade1, ''), body FROM reports ORDER BY id;"
     "WITH RECURSIVE pos(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM pos WHERE n < 85) "
     "INSERT INTO upload_marks(upload_id, position, mark) "
     "SELECT r.id, pos.n, CAST(substr(r.kar1, pos.n * 2 + 1, 1) AS INTEGER) FROM reports r, pos "
@@ -63,14 +68,14 @@ class SqliteReportStore final : public ReportStore {
     return true;
   }
 
-  bool insert(const ReportForm& form, std::string& error) override {
+  bool insert(const ReportForm& form, const std::string* rawBody, std::string& error) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!db_) {
       error = "reports store is not open";
       return false;
     }
     if (!exec("BEGIN IMMEDIATE", error)) return false;
-    bool ok = insertRow(form, error);
+    bool ok = insertRow(form, keptBody(rawBody), error);
     std::string ignored;
     if (ok && exec("COMMIT", error)) return true;
     exec("ROLLBACK", ignored);
@@ -117,7 +122,8 @@ class SqliteReportStore final : public ReportStore {
     std::string ignored;
     bool ok = true;
     if (!hasTable("report_schema")) {
-      ok = exec(kCreateVersion1, error) && (!hasTable("reports") || exec(kMigrateFrom0, error));
+      ok = exec(kCreateVersion1, error) && (!hasTable("reports") || exec(kMigrateFrom0, error)) &&
+           exec(kCreateView, error);
     } else {
       const int version = schemaVersion();
       if (version != kSchemaVersion) {
@@ -131,15 +137,18 @@ class SqliteReportStore final : public ReportStore {
     return false;
   }
 
-  bool insertRow(const ReportForm& form, std::string& error) {
+  bool insertRow(const ReportForm& form, const std::string* body, std::string& error) {
     sqlite3_stmt* st = nullptr;
-    bool ok = sqlite3_prepare_v2(db_, "INSERT INTO uploads(received, pupil_id, grade1) VALUES(?,?,?)", -1, &st,
+    bool ok = sqlite3_prepare_v2(db_, "INSERT INTO uploads(received, pupil_id, grade1, body) VALUES(?,?,?,?)", -1, &st,
                                  nullptr) == SQLITE_OK;
     if (ok) {
       const std::string received = utcNow();
-      const std::string* values[] = {&received, &form.id1, &form.grade1};
-      for (int i = 0; i < 3; ++i)
-        sqlite3_bind_text(st, i + 1, values[i]->data(), static_cast<int>(values[i]->size()), SQLITE_TRANSIENT);
+      const std::string* values[] = {&received, &form.id1, &form.grade1, body};
+      for (int i = 0; i < 4; ++i) {
+        if (values[i])
+          sqlite3_bind_text(st, i + 1, values[i]->data(), static_cast<int>(values[i]->size()), SQLITE_TRANSIENT);
+        else sqlite3_bind_null(st, i + 1);
+      }
       ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db_) == 1;
     }
     sqlite3_finalize(st);
