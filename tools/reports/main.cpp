@@ -113,11 +113,15 @@ int serve(const std::vector<std::string>& args) {
   std::printf("listening on 127.0.0.1:%d\n", port);
   std::fflush(stdout);
   std::fprintf(stderr, "receiving reports into %s\n", store->describe().c_str());
-  receiver.run(listenFd, 2000);
+  const bool allClosed = receiver.run(listenFd, 2000);
   close(listenFd);
   stopper.join();
+  // Waits for the uploads being stored; every one acknowledged is committed.
   store->close();
   std::fprintf(stderr, "stopped\n");
+  std::fflush(stderr);
+  // Connections still being read after the grace must not outlive the store they would use.
+  if (!allClosed) std::_Exit(0);
   return 0;
 }
 

@@ -14,7 +14,7 @@
 
 namespace kh::reports {
 
-void Receiver::run(int listenFd, long graceMs) {
+bool Receiver::run(int listenFd, long graceMs) {
   while (!stopping_) {
     pollfd p{listenFd, POLLIN, 0};
     if (poll(&p, 1, 200) <= 0) continue;
@@ -42,6 +42,7 @@ void Receiver::run(int listenFd, long graceMs) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
   while (open_ > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return open_ == 0;
 }
 
 void Receiver::serve(int fd) {

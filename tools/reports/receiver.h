@@ -17,9 +17,9 @@ class Receiver {
   Receiver(ReportStore& store, HttpLimits limits, std::size_t maxConnections)
       : store_(store), limits_(limits), maxConnections_(maxConnections) {}
 
-  // Accepts on listenFd until stop(); returns once no connection is open any more, or
-  // after graceMs of waiting for them.
-  void run(int listenFd, long graceMs);
+  // Accepts on listenFd until stop(); returns once no connection is open any more (true),
+  // or after graceMs of waiting for them (false: some are still being read).
+  bool run(int listenFd, long graceMs);
   void stop() { stopping_ = true; }
 
  private:

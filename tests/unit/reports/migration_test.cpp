@@ -2,9 +2,6 @@
 // exact statements the receiver used before) is migrated in place when receivers start:
 // several at once migrate it once, every row is kept with its time, and both programs list
 // it as before; new uploads follow the old ones.
-#include <libpq-fe.h>
-#include <sqlite3.h>
-
 #include <thread>
 
 #include "reports_fixture.h"
@@ -33,69 +30,40 @@ std::vector<std::string> expectedLines() {
   return lines;
 }
 
-// The first layout, as the receiver made and filled it.
-void writeOldSqliteStore(const std::string& path) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE IF NOT EXISTS reports(id INTEGER PRIMARY KEY, received TEXT, id1 TEXT, "
-                         "kar1 TEXT, grade1 TEXT, body TEXT)",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  for (const OldRow& r : oldRows()) {
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO reports(received, id1, kar1, grade1, body) VALUES(?,?,?,?,?)", -1,
-                                 &st, nullptr),
-              SQLITE_OK);
-    const std::string* values[] = {&r.received, &r.id1, &r.kar1, &r.grade1, &r.body};
-    for (int i = 0; i < 5; ++i) sqlite3_bind_text(st, i + 1, values[i]->c_str(), -1, SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
 }
 
-void writeOldPostgresStore(const std::string& address) {
-  PGconn* conn = PQconnectdb(address.c_str());
-  ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-  PQclear(PQexec(conn,
-                 "CREATE TABLE IF NOT EXISTS reports(id BIGSERIAL PRIMARY KEY, received TEXT, id1 TEXT, "
-                 "kar1 TEXT, grade1 TEXT, body TEXT)"));
-  for (const OldRow& r : oldRows()) {
-    const char* values[] = {r.received.c_str(), r.id1.c_str(), r.kar1.c_str(), r.grade1.c_str(), r.body.c_str()};
-    PGresult* res = PQexecParams(conn, "INSERT INTO reports(received, id1, kar1, grade1, body) VALUES($1,$2,$3,$4,$5)",
-                                 5, nullptr, values, nullptr, nullptr, 0);
-    EXPECT_EQ(PQresultStatus(res), PGRES_COMMAND_OK) << PQresultErrorMessage(res);
-    PQclear(res);
-  }
-  PQfinish(conn);
+// The first layout, made and filled with the statements the receiver used (its parameters
+// written as literals), through the standard shell of each database.
+std::string oldLayoutScript(bool postgres) {
+  std::string sql = postgres ? "CREATE TABLE IF NOT EXISTS reports(id BIGSERIAL PRIMARY KEY, received TEXT, id1 TEXT, "
+                               "kar1 TEXT, grade1 TEXT, body TEXT);"
+                             : "CREATE TABLE IF NOT EXISTS reports(id INTEGER PRIMARY KEY, received TEXT, id1 TEXT, "
+                               "kar1 TEXT, grade1 TEXT, body TEXT);";
+  for (const OldRow& r : oldRows())
+    sql += "INSERT INTO reports(received, id1, kar1, grade1, body) VALUES(" + quoted(r.received) + "," + quoted(r.id1) +
+           "," + quoted(r.kar1) + "," + quoted(r.grade1) + "," + quoted(r.body) + ");";
+  return sql;
 }
 
-// One value of a query on the store.
+// Runs SQL on the store with its standard shell; what it printed (one value a line).
+CommandResult onStore(StoreKind kind, const std::string& source, const std::string& sql) {
+  if (kind == StoreKind::Sqlite) return runProgram({"/usr/bin/sqlite3", source, sql});
+  return runProgram({"/usr/bin/psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", source, "-c", sql});
+}
+
 std::string queryStore(StoreKind kind, const std::string& source, const std::string& sql) {
-  std::string value;
-  if (kind == StoreKind::Sqlite) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-  } else {
-    PGconn* conn = PQconnectdb(source.c_str());
-    PGresult* r = PQexec(conn, sql.c_str());
-    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) value = PQgetvalue(r, 0, 0);
-    PQclear(r);
-    PQfinish(conn);
-  }
-  return value;
+  const CommandResult r = onStore(kind, source, sql);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out.substr(0, r.out.find('\n'));
 }
 
 TEST_P(ReportsTest, AStoreOfTheFirstLayoutIsMigratedOnceInPlace) {
-  if (GetParam() == StoreKind::Sqlite) writeOldSqliteStore(source());
-  else writeOldPostgresStore(source());
-  if (HasFatalFailure()) return;
+  const CommandResult written = onStore(GetParam(), source(), oldLayoutScript(GetParam() == StoreKind::Postgres));
+  ASSERT_EQ(written.status, 0) << written.err;
   // Read as it is before any receiver opened it, by both programs.
   EXPECT_EQ(listed(), expectedLines());
   EXPECT_EQ(runProgram({KAHKESHAN_SERVER_BIN, "--list-reports", source()}).out,
