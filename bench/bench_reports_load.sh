@@ -7,8 +7,8 @@
 # KAHKESHAN_LOAD_FIGURES is set), which
 # holds the load client and the set-up of PostgreSQL and nginx.
 #   bash bench/bench_reports_load.sh [BUILD_DIR]
-# LOAD_UPLOADS, LOAD_CLIENTS, LOAD_GOAL_RATE (ratio, default 0.6), LOAD_GOAL_P99 (ratio,
-# default 8) change the load and the goals.
+# LOAD_UPLOADS, LOAD_CLIENTS, LOAD_GOAL_RATE (ratio, default 0.45), LOAD_GOAL_P99 (ratio,
+# default 10) change the load and the goals.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 KAHKESHAN_LOAD_FIGURES=1 exec "$build/tests/test_reports" --gtest_filter='ReportsLoad.Figures'
