@@ -211,6 +211,7 @@ int readRequest(int fd, const HttpLimits& limits, HttpRequest& request) {
       expectContinue = lower(value) == "100-continue";
     }
   }
+  // contract name: sendkarnameh.php
   if (request.path != "/sendkarnameh.php") return 404;
   if (request.method != "POST") return 405;
   // Nothing compressed is ever inflated: refused before a byte of the body is read.

@@ -75,6 +75,7 @@ std::string checkReportForm(const std::string& contentType, const std::string& b
     if (eq == std::string::npos) return "a field without a value";
     auto name = decode(pair.substr(0, eq)), value = decode(pair.substr(eq + 1));
     if (!name || !value) return "a field that is not URL-encoded";
+    // contract names: id1, kar1, grade1
     std::optional<std::string>* slot = *name == "id1"      ? &id1
                                        : *name == "kar1"   ? &kar1
                                        : *name == "grade1" ? &grade1
