@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <sstream>
 
 #include "reports_fixture.h"
 
@@ -37,6 +38,23 @@ TEST(ReportsDeploy, SettingsComeFromTheEnvironmentFileAndTheCommandLineWins) {
     EXPECT_FALSE(service.started());
   }
   EXPECT_NE(readFile(tmp / "bad.log").find("KAHKESHAN_REPORTS_POOL: bad --pool: 0"), std::string::npos);
+}
+
+// The example environment file, as systemd would pass it (its store moved to a file here),
+// starts a receiver.
+TEST(ReportsDeploy, TheExampleEnvironmentFileStartsAReceiver) {
+  TempDir tmp("kh-reports-example");
+  std::vector<std::string> env;
+  std::istringstream lines(readFile(fs::path(KAHKESHAN_SOURCE_DIR) / "deploy" / "kahkeshan-reports.env"));
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#')
+      env.push_back(line.rfind("KAHKESHAN_REPORTS_STORE=", 0) == 0
+                        ? "KAHKESHAN_REPORTS_STORE=" + (tmp / "r.sqlite").string()
+                        : line);
+  EXPECT_EQ(env.size(), 4u);
+  ReportsService service({"--port", "0"}, tmp / "example.log", env);
+  ASSERT_TRUE(service.started()) << readFile(tmp / "example.log");
+  EXPECT_EQ(exchange(service.port(), formRequest(formBody("example", marksList()))), 200);
 }
 
 // The password reaches libpq from a file (as systemd's credential), and no message of the

@@ -86,6 +86,13 @@ TEST_P(ReportsTest, BothStoresKeepTheDecodedFields) {
   const auto lines = listed();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(lines[0].find('\t')), "\t\xC3\xA9\tzir04\t" + marksList('4'));
+  // Nor is the body kept beside them (the reports view shows the first layout's columns).
+  const CommandResult kept =
+      GetParam() == StoreKind::Sqlite
+          ? runProgram({"/usr/bin/sqlite3", source(), "SELECT count(*) FROM reports WHERE body IS NULL"})
+          : runProgram({"/usr/bin/psql", "-X", "-A", "-t", "-d", source(), "-c",
+                        "SELECT count(*) FROM reports WHERE body IS NULL"});
+  EXPECT_EQ(kept.out, "1\n") << kept.err;
 }
 
 // The service and the development server list one store alike, plain and as CSV.
