@@ -8,11 +8,12 @@
 //
 // The first line on stdout is "listening on 127.0.0.1:PORT" (--port 0, the default, takes a
 // free port). One line per request goes to stderr. SIGTERM or SIGINT stop it.
-// POST /sendkarnameh.php is the report receiver: a form of exactly id1, kar1 (86 marks 0 to
-// 4 joined by ",") and grade1 is stored, each in one transaction, in the --reports store (an
-// SQLite file, by default reports.sqlite in the parent folder of --root, or a PostgreSQL
-// address) and answered 200 "status=ok"; a bad form gets 400 and a body over 4096 bytes 413,
-// neither stored. --list-reports prints what a store holds (report_listing.h).
+// POST /sendkarnameh.php is the report receiver for the app's tests, through the same form
+// check and stores as kahkeshan-reports (tools/reports/store): a form of exactly id1, kar1 (86
+// marks 0 to 4 joined by ",") and grade1 is stored, each in one transaction, in the --reports
+// store (an SQLite file, by default reports.sqlite in the parent folder of --root, or a
+// PostgreSQL address) and answered 200 "status=ok"; a bad form gets 400 and a body over 4096
+// bytes 413, neither stored. --list-reports prints what a store holds (report_listing.h).
 // Faults: --fault /PATH=FAULT for every request of that exact path, or ?fault=FAULT on any
 // request. FAULT is one of:
 //   status:CODE  answers CODE (200..599) with the headers it calls for: no body for 204 and
@@ -55,15 +56,24 @@
 #include <mutex>
 #include <thread>
 
+#include "tools/reports/store/report_form.h"
+#include "tools/reports/store/report_listing.h"
+#include "tools/reports/store/report_store.h"
 #include "tools/server/fault.h"
 #include "tools/server/file_paths.h"
-#include "tools/server/report_form.h"
-#include "tools/server/report_listing.h"
-#include "tools/server/report_store.h"
 #include "tools/server/response_body.h"
 #include "tools/server/server_options.h"
 
 namespace kh::server {
+
+using kh::reports::checkReportForm;
+using kh::reports::formEncode;
+using kh::reports::kMaxReportBodyBytes;
+using kh::reports::listReports;
+using kh::reports::openReportStore;
+using kh::reports::ReportForm;
+using kh::reports::ReportStore;
+using kh::reports::StoreUse;
 
 namespace {
 
@@ -173,8 +183,8 @@ void installRoutes(httplib::Server& svr, const ServerOptions& opts, FaultCounts&
       res.set_content("status=rejected&reason=" + formEncode(error), "application/x-www-form-urlencoded");
       return;
     }
-    ReportRow row{form.id1, form.kar1, form.grade1, req.body};
-    if (!reports.insert(row, error)) {
+    // What the app sent is kept too, for the app's tests that check its exact bytes.
+    if (!reports.insert(form, &req.body, error)) {
       std::fprintf(stderr, "report not stored: %s\n", error.c_str());
       res.status = 500;
       res.set_content("status=error", "application/x-www-form-urlencoded");
@@ -199,7 +209,7 @@ void installRoutes(httplib::Server& svr, const ServerOptions& opts, FaultCounts&
 // exit status.
 int serve(const std::vector<std::string>& args) {
   for (const std::string& a : args)
-    if (a == "--list-reports") return listReports(args);
+    if (a == "--list-reports") return listReports(args, "kahkeshan-server");
 
   std::string error;
   auto opts = parseServerOptions(args, error);

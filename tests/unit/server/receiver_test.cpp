@@ -43,23 +43,25 @@ TEST_P(ReceiverTest, StoresAWellFormedUploadAndNoBadForm) {
       {"a field without a value", ok + "&id1", 400},
       {"a stray percent", "id1=%zz&kar1=" + marksList() + "&grade1=zir04", 400},
       {"id1 too long", formBody(std::string(65, '7'), marksList()), 400},
-      {"id1 empty", formBody("", marksList()), 400},
       {"id1 with a NUL byte", "id1=7%007&kar1=" + marksList() + "&grade1=zir04", 400},
       {"id1 not UTF-8", "id1=%FF&kar1=" + marksList() + "&grade1=zir04", 400},
       {"grade1 too long", formBody("1", marksList(), std::string(17, 'z')), 400},
       {"not a form", ok, 400, "text/plain"},
       {"a body over the limit", ok + "&pad=" + std::string(5000, 'x'), 413},
       {"the upload", ok, 200},
+      // A device whose stored identifier is empty still delivers its report.
+      {"id1 empty", formBody("", marksList('2')), 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(post(c.body, c.contentType, c.path), c.status);
   }
   const auto lines = listed();
-  ASSERT_EQ(lines.size(), 1u) << "only the well-formed upload is stored";
+  ASSERT_EQ(lines.size(), 2u) << "only the well-formed uploads are stored";
   EXPECT_TRUE(std::regex_match(
       lines[0], std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ\t7712\tzir04\t" + marksList('3'))))
       << lines[0];
+  EXPECT_EQ(lines[1].substr(lines[1].find('\t')), "\t\tzir04\t" + marksList('2'));
 }
 
 TEST_P(ReceiverTest, FiftyUploadsAtOnceAreAllStored) {
@@ -112,9 +114,10 @@ TEST_P(ReceiverTest, ListsAsCsvWithOneColumnPerAverage) {
   EXPECT_NE(lines[0].find(",k_ej_f22,k_q_f1,"), std::string::npos);
   EXPECT_NE(lines[0].find(",k_d_f10,k_d_f12,k_d_f11,k_d_f13,"), std::string::npos);
   EXPECT_TRUE(lines[0].ends_with(",k_r_f6,k_r_f7")) << lines[0];
-  // A pupil's id that reads as a formula is neutralised; the marks fill one column each.
-  EXPECT_EQ(lines[1].substr(lines[1].find(',')), ",'=1+2,zir04," + kar1);
-  EXPECT_EQ(lines[2].substr(lines[2].find(',')), ",\"علی, \"\"م\"\"\",zir04," + marksList());
+  // Every text cell is quoted and a pupil's id that reads as a formula is neutralised; the
+  // marks fill one column each.
+  EXPECT_EQ(lines[1].substr(lines[1].find(',')), ",\"'=1+2\",\"zir04\"," + kar1);
+  EXPECT_EQ(lines[2].substr(lines[2].find(',')), ",\"علی, \"\"م\"\"\",\"zir04\"," + marksList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReceiverTest, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeName);

@@ -1,7 +1,7 @@
 // The form is decoded here rather than by the server library: the library merges the
 // query's parameters into the body's, and a receiver must know which fields the body
 // carried and how often.
-#include "tools/server/report_form.h"
+#include "tools/reports/store/report_form.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,7 +10,7 @@
 
 #include "platform/base/utf8.h"
 
-namespace kh::server {
+namespace kh::reports {
 
 namespace {
 
@@ -75,6 +75,7 @@ std::string checkReportForm(const std::string& contentType, const std::string& b
     if (eq == std::string::npos) return "a field without a value";
     auto name = decode(pair.substr(0, eq)), value = decode(pair.substr(eq + 1));
     if (!name || !value) return "a field that is not URL-encoded";
+    // contract names: id1, kar1, grade1
     std::optional<std::string>* slot = *name == "id1"      ? &id1
                                        : *name == "kar1"   ? &kar1
                                        : *name == "grade1" ? &grade1
@@ -88,10 +89,14 @@ std::string checkReportForm(const std::string& contentType, const std::string& b
   if (!kar1) return "field kar1 missing";
   if (!grade1) return "field grade1 missing";
   if (!marksList(*kar1)) return "kar1 is not 86 marks 0 to 4 joined by commas";
-  if (id1->empty() || id1->size() > kMaxIdBytes || !plainText(*id1)) return "id1 is empty, too long or not plain text";
+  // An empty id1 is a device whose stored identifier is empty: its report is still taken.
+  if (id1->size() > kMaxIdBytes || !plainText(*id1)) return "id1 is too long or not plain text";
   if (grade1->empty() || grade1->size() > kMaxGradeBytes || !plainText(*grade1))
     return "grade1 is empty, too long or not plain text";
-  form = ReportForm{std::move(*id1), std::move(*kar1), std::move(*grade1)};
+  std::vector<std::int16_t> marks;
+  marks.reserve(kReportMarks);
+  for (std::size_t i = 0; i < kar1->size(); i += 2) marks.push_back(static_cast<std::int16_t>((*kar1)[i] - '0'));
+  form = ReportForm{std::move(*id1), std::move(*kar1), std::move(*grade1), std::move(marks)};
   return std::string();
 }
 
@@ -110,4 +115,4 @@ std::string formEncode(const std::string& text) {
   return out;
 }
 
-}  // namespace kh::server
+}  // namespace kh::reports

@@ -1,10 +1,10 @@
-#include "tools/server/report_listing.h"
+#include "tools/reports/store/report_listing.h"
 
 #include <cstdio>
 
 #include "catalogue/report_table.h"
 
-namespace kh::server {
+namespace kh::reports {
 
 namespace {
 
@@ -42,20 +42,21 @@ std::string listingLine(const StoredReport& r) {
 }
 
 std::string csvCell(const std::string& text) {
-  std::string cell = text;
-  if (!cell.empty() &&
-      (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' || cell[0] == '\t' || cell[0] == '\r'))
-    cell.insert(0, "'");
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  auto formulaStart = [](char c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; };
+  auto separator = [](char c) { return c == ',' || c == ';' || c == '|' || c == '\t'; };
   std::string quoted = "\"";
-  for (char c : cell) {
+  bool cellStart = true;  // at the start of a cell as some spreadsheet may split the text
+  for (char c : text) {
+    if (cellStart && formulaStart(c)) quoted += '\'';
     if (c == '"') quoted += '"';
     quoted += c;
+    cellStart = separator(c) || (cellStart && (c == ' ' || c == '"'));
   }
   return quoted + "\"";
 }
 
 std::string csvHeading() {
+  // The heading's names are our own plain words, never quoted.
   std::string line = "received,id1,grade1";
   for (const kh::ReportLesson& lesson : kh::uploadOrder()) line += "," + lesson.averageName();
   return line + "\r\n";
@@ -66,11 +67,11 @@ std::string csvRow(const StoredReport& r) {
   // One column per average; a stored list of another length fills what it has.
   std::vector<std::string> marks = splitMarks(r.kar1);
   marks.resize(kh::uploadOrder().size());
-  for (const std::string& m : marks) line += "," + csvCell(m);
+  for (const std::string& m : marks) line += "," + m;
   return line + "\r\n";
 }
 
-int listReports(const std::vector<std::string>& args) {
+int listReports(const std::vector<std::string>& args, const char* program) {
   std::string source;
   bool csv = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -79,19 +80,19 @@ int listReports(const std::vector<std::string>& args) {
     } else if (args[i] == "--list-reports" && i + 1 < args.size() && source.empty()) {
       source = args[++i];
     } else {
-      std::fprintf(stderr, "usage: kahkeshan-server --list-reports SOURCE [--csv]\n");
+      std::fprintf(stderr, "usage: %s --list-reports SOURCE [--csv]\n", program);
       return 2;
     }
   }
   if (source.empty()) {
-    std::fprintf(stderr, "usage: kahkeshan-server --list-reports SOURCE [--csv]\n");
+    std::fprintf(stderr, "usage: %s --list-reports SOURCE [--csv]\n", program);
     return 2;
   }
   std::string error;
   auto store = openReportStore(source, StoreUse::List, error);
   std::vector<StoredReport> reports;
   if (!store || !store->list(reports, error)) {
-    std::fprintf(stderr, "kahkeshan-server: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 1;
   }
   if (csv) std::fputs(csvHeading().c_str(), stdout);
@@ -102,4 +103,4 @@ int listReports(const std::vector<std::string>& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-}  // namespace kh::server
+}  // namespace kh::reports
