@@ -20,7 +20,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(clang libclang-rt-14-dev nginx postgresql chromium libnss3-tools lintian desktop-file-utils iproute2)
+  packages+=(clang libclang-rt-14-dev nginx postgresql chromium libnss3-tools lintian desktop-file-utils iproute2
+    python3)
 fi
 arm64=0
 if [ "${1:-}" = "--arm64" ]; then
