@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "catalogue/item_table.h"
-#include "catalogue/score_slot.h"
 
 namespace kh {
 
@@ -46,8 +45,8 @@ std::string ReportLesson::averageName() const {
 
 std::string ReportLesson::rowName() const { return averageName() + "m"; }
 
-std::string ReportLesson::slotName(int i) const {
-  return scoreSlotName(std::string(page->prefix) + "_f" + std::to_string(lesson) + "_i" + std::to_string(i));
+std::string ReportLesson::testId(int i) const {
+  return std::string(page->prefix) + "_f" + std::to_string(lesson) + "_i" + std::to_string(i);
 }
 
 const std::vector<ReportPage>& reportPages() {

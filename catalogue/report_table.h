@@ -31,8 +31,8 @@ struct ReportLesson {
   std::string averageName() const;
   // The page row that shows it: "k_d_f12m".
   std::string rowName() const;
-  // The score slot of exercise i (1-based): "d_f12_i1v".
-  std::string slotName(int i) const;
+  // The test id of exercise i (1-based): "d_f12_i1".
+  std::string testId(int i) const;
 };
 
 // The six pages in timeline order: qoran, olum, farsi, dikte, riazi, ejtemai.

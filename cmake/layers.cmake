@@ -3,12 +3,11 @@
 #
 # The folders from the bottom up; a folder may include headers of the folders beneath it.
 # Each row stands only on the rows beneath it, and the folders of one row are siblings that
-# never include each other. The catalogue is pure data; the store names its score slots
-# by the catalogue's rule. content, lessons and report are siblings over both.
+# never include each other. The catalogue is pure data; the store owns the grades and the
+# score slots. content, lessons and report are siblings over both.
 set(KAHKESHAN_LAYERS
   "platform"
-  "catalogue"
-  "store"
+  "catalogue store"
   "content lessons report"
   "app"
   "frontend")

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "catalogue/grade.h"
+#include "store/grade.h"
 
 namespace kh {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/grade.h"
 #include "lessons/grade_rules.h"
 #include "lessons/grading_model.h"
 #include "lessons/player.h"
 #include "platform/base/field_source.h"
 #include "platform/base/shell_calls.h"
+#include "store/grade.h"
 #include "store/score_store.h"
 
 namespace kh {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "catalogue/grade.h"
+#include "store/grade.h"
 
 namespace kh {
 

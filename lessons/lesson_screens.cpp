@@ -1,7 +1,7 @@
 #include "lessons/lesson_screens.h"
 
 #include "catalogue/catalogue.h"
-#include "catalogue/score_slot.h"
+#include "store/score_slot.h"
 
 namespace kh {
 

@@ -15,11 +15,8 @@ int LessonAverages::averageOf(const std::vector<std::optional<Grade>>& grades) {
 
 std::vector<std::optional<Grade>> LessonAverages::gradesOf(const ReportLesson& lesson, const ScoreStore& store) {
   std::vector<std::optional<Grade>> grades;
-  for (int i = 1; i <= lesson.exercises; ++i) {
-    // A stray value in the database names no grade: it can never push an average outside 0 to 4.
-    const std::string* slot = store.slot(lesson.slotName(i));
-    grades.push_back(slot ? gradeFromText(*slot) : std::nullopt);
-  }
+  // A stray value in the database names no grade: it can never push an average outside 0 to 4.
+  for (int i = 1; i <= lesson.exercises; ++i) grades.push_back(store.gradeOf(lesson.testId(i)));
   return grades;
 }
 

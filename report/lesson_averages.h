@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/grade.h"
+#include "store/grade.h"
 #include "catalogue/report_table.h"
 #include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"

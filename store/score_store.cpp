@@ -4,12 +4,12 @@
 #include <system_error>
 #include <utility>
 
-#include "catalogue/score_slot.h"
 #include "platform/base/files.h"
 #include "platform/base/handler_registry.h"
 #include "store/banner_name.h"
 #include "store/date_text.h"
 #include "store/score_queries.h"
+#include "store/score_slot.h"
 
 namespace kh {
 

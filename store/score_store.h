@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/grade.h"
 #include "platform/base/debug_log.h"
 #include "platform/base/field_source.h"
+#include "store/grade.h"
 #include "store/shared_statement.h"
 #include "store/sqlite_db.h"
 

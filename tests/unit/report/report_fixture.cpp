@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "catalogue/grade.h"
+#include "store/grade.h"
 #include "store/score_queries.h"
 #include "store/sqlite_db.h"
 

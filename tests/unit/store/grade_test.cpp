@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/grade.h"
-#include "catalogue/score_slot.h"
+#include "store/grade.h"
+#include "store/score_slot.h"
 
 namespace kh {
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogue/grade.h"
+#include "store/grade.h"
 
 namespace kh {
 
