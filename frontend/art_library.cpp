@@ -47,9 +47,9 @@ std::unique_ptr<ArtPicture> decodeArt(const std::filesystem::path& file, std::ui
 ArtLibrary::ArtLibrary(const ScreenDocument& doc, std::filesystem::path assetsDir, std::uint32_t outputFormat,
                        DebugLog* log)
     : doc_(doc), assets_(std::move(assetsDir)), outputFormat_(outputFormat), log_(log ? log : &ownLog_) {
-  for (const auto& [n, spec] : doc_.positions) {
-    if (!spec.label.empty()) labels_.emplace(spec.label, n);
-    if (!spec.controls.empty()) placed_.push_back(n);
+  for (const auto& [n, entry] : doc_.positions) {
+    if (!entry.label.empty()) labels_.emplace(entry.label, n);
+    if (!entry.controls.empty()) placed_.push_back(n);
   }
 }
 
@@ -91,8 +91,8 @@ const std::vector<std::string>& ArtLibrary::keysOf(int position) {
   if (it != keysOf_.end()) return it->second;
   std::vector<std::string> keys;
   std::set<std::string> seen;
-  if (const PositionSpec* spec = doc_.position(position))
-    for (const auto& c : spec->controls) collectKeys(*c, keys, seen);
+  if (const PositionSpec* screen = doc_.position(position))
+    for (const auto& c : screen->controls) collectKeys(*c, keys, seen);
   return keysOf_[position] = std::move(keys);
 }
 

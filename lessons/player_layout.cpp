@@ -7,8 +7,8 @@ namespace kh {
 PlayerLayout readPlayerLayout(const ScreenDocument& document, DebugLog& log) {
   PlayerLayout layout;
   const PositionSpec* screen = nullptr;
-  for (const auto& [at, spec] : document.positions)
-    if (spec.label == "loader") screen = &spec;
+  for (const auto& [at, entry] : document.positions)
+    if (entry.label == "loader") screen = &entry;
   if (!screen) {
     log.trace("LOG ERROR: the screen document has no player screen");
     return layout;

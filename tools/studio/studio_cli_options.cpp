@@ -13,15 +13,15 @@ namespace kh::studio {
 
 namespace {
 
-struct OptionSpec {
+struct CommandOptions {
   std::set<std::string> known;
   std::vector<std::string> needed;  // in the order the usage shows them
 };
 
 // The options of every form of the command: each "--name" of its arguments, needed unless
 // it is in brackets.
-OptionSpec optionsOf(const std::string& command) {
-  OptionSpec spec;
+CommandOptions optionsOf(const std::string& command) {
+  CommandOptions accepted;
   for (const StudioCommand& c : studioCommands()) {
     if (command != c.name) continue;
     std::istringstream words(c.arguments);
@@ -31,11 +31,11 @@ OptionSpec optionsOf(const std::string& command) {
       if (optional) word.erase(0, 1);
       if (word.rfind("--", 0) != 0) continue;
       const std::string name = word.substr(2, word.find_first_of("] ", 2) - 2);
-      spec.known.insert(name);
-      if (!optional) spec.needed.push_back(name);
+      accepted.known.insert(name);
+      if (!optional) accepted.needed.push_back(name);
     }
   }
-  return spec;
+  return accepted;
 }
 
 }  // namespace
@@ -43,10 +43,10 @@ OptionSpec optionsOf(const std::string& command) {
 std::optional<CliOptions> CliOptions::parse(int argc, char** argv) {
   CliOptions out;
   out.command_ = argv[0];
-  const OptionSpec spec = optionsOf(out.command_);
+  const CommandOptions accepted = optionsOf(out.command_);
   for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
-    if (name.rfind("--", 0) != 0 || !spec.known.count(name.substr(2))) {
+    if (name.rfind("--", 0) != 0 || !accepted.known.count(name.substr(2))) {
       std::fprintf(stderr, "%s: unknown option %s\n", argv[0], name.c_str());
       commandUsage(out.command_);
       return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<CliOptions> CliOptions::parse(int argc, char** argv) {
     }
     out.values_[name.substr(2)] = argv[i + 1];
   }
-  for (const std::string& name : spec.needed) {
+  for (const std::string& name : accepted.needed) {
     if (out.has(name)) continue;
     std::fprintf(stderr, "%s: --%s is needed\n", argv[0], name.c_str());
     commandUsage(out.command_);

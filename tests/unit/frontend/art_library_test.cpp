@@ -32,8 +32,8 @@ ScreenDocument builtDocument(const fs::path& assets = kAssets) {
 }
 
 int positionOf(const ScreenDocument& doc, const std::string& label) {
-  for (const auto& [n, spec] : doc.positions)
-    if (spec.label == label) return n;
+  for (const auto& [n, entry] : doc.positions)
+    if (entry.label == label) return n;
   ADD_FAILURE() << "no position " << label;
   return 0;
 }
