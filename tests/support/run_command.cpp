@@ -1,5 +1,6 @@
 #include "support/run_command.h"
 #include "support/spawn_args.h"
+#include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -28,6 +31,20 @@ int runCommand(const std::vector<std::string>& args, const std::filesystem::path
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+CommandResult runProgram(const std::vector<std::string>& argv) {
+  CommandResult result;
+  TempDir scratch("kh-command");
+  const std::filesystem::path out = scratch / "out", err = scratch / "err";
+  result.status = runCommand(argv, out, err);
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  result.out = read(out);
+  result.err = read(err);
+  return result;
 }
 
 }  // namespace kh::test

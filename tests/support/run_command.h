@@ -11,4 +11,12 @@ namespace kh::test {
 int runCommand(const std::vector<std::string>& argv, const std::filesystem::path& out,
                const std::filesystem::path& err);
 
+// A command's exit status (as runCommand gives it) and what it wrote.
+struct CommandResult {
+  int status = -1;
+  std::string out, err;
+};
+// runCommand with its output and errors read back.
+CommandResult runProgram(const std::vector<std::string>& argv);
+
 }  // namespace kh::test

@@ -1,14 +1,10 @@
 #include "reports_fixture.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 
 #include "support/run_command.h"
 
@@ -18,36 +14,6 @@ namespace fs = std::filesystem;
 
 std::string storeName(const ::testing::TestParamInfo<StoreKind>& info) {
   return info.param == StoreKind::Sqlite ? "SQLite" : "PostgreSQL";
-}
-
-CommandResult runProgram(std::vector<std::string> argv) {
-  CommandResult result;
-  TempDir scratch("kh-command");
-  const fs::path out = scratch / "out", err = scratch / "err";
-  result.status = runCommand(argv, out, err);
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  result.out = read(out);
-  result.err = read(err);
-  return result;
-}
-
-std::string marksList(char mark) {
-  std::string list;
-  for (int i = 0; i < 86; ++i) list += std::string(i ? "," : "") + mark;
-  return list;
-}
-
-std::string formBody(const std::string& id1, const std::string& kar1, const std::string& grade1) {
-  auto enc = [](const std::string& s) {
-    char* e = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
-    std::string out = e ? e : "";
-    curl_free(e);
-    return out;
-  };
-  return "id1=" + enc(id1) + "&kar1=" + enc(kar1) + "&grade1=" + enc(grade1);
 }
 
 std::string formRequest(const std::string& body, const std::string& extraHeaders) {

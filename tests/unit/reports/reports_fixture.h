@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "support/postgres_server.h"
+#include "support/report_form.h"
 #include "support/reports_service.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace kh::test {
@@ -19,15 +21,6 @@ namespace kh::test {
 enum class StoreKind { Sqlite, Postgres };
 std::string storeName(const ::testing::TestParamInfo<StoreKind>& info);
 
-struct CommandResult {
-  int status = -1;
-  std::string out, err;
-};
-// Runs a program (a full path) with these arguments.
-CommandResult runProgram(std::vector<std::string> argv);
-
-std::string marksList(char mark = '0');
-std::string formBody(const std::string& id1, const std::string& kar1, const std::string& grade1 = "zir04");
 // A whole request of the app's form POST, with extra header lines ("Name: value\r\n").
 std::string formRequest(const std::string& body, const std::string& extraHeaders = "");
 

@@ -2,8 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "support/run_command.h"
@@ -13,35 +11,9 @@ namespace kh::test {
 namespace fs = std::filesystem;
 
 CommandResult runServerCommand(const std::vector<std::string>& args) {
-  CommandResult result;
-  TempDir scratch("kh-command");
   std::vector<std::string> all = {KAHKESHAN_SERVER_BIN};
   all.insert(all.end(), args.begin(), args.end());
-  const fs::path out = scratch / "out", err = scratch / "err";
-  result.status = runCommand(all, out, err);
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  result.out = read(out);
-  result.err = read(err);
-  return result;
-}
-
-std::string marksList(char mark) {
-  std::string list;
-  for (int i = 0; i < 86; ++i) list += std::string(i ? "," : "") + mark;
-  return list;
-}
-
-std::string formBody(const std::string& id1, const std::string& kar1, const std::string& grade1) {
-  auto enc = [](const std::string& s) {
-    char* e = curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size()));
-    std::string out = e ? e : "";
-    curl_free(e);
-    return out;
-  };
-  return "id1=" + enc(id1) + "&kar1=" + enc(kar1) + "&grade1=" + enc(grade1);
+  return runProgram(all);
 }
 
 void ReceiverTest::SetUp() {

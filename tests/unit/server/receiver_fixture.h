@@ -10,24 +10,16 @@
 
 #include "support/dev_server.h"
 #include "support/postgres_server.h"
+#include "support/report_form.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace kh::test {
 
 enum class StoreKind { Sqlite, Postgres };
 
-// A command's exit status and what it wrote.
-struct CommandResult {
-  int status = -1;
-  std::string out, err;
-};
 // Runs kahkeshan-server with these arguments (environment: the test's own).
 CommandResult runServerCommand(const std::vector<std::string>& args);
-
-// 86 marks joined by ",", all the same unless given.
-std::string marksList(char mark = '0');
-// A form body as the app sends it.
-std::string formBody(const std::string& id1, const std::string& kar1, const std::string& grade1 = "zir04");
 
 class ReceiverTest : public ::testing::TestWithParam<StoreKind> {
  protected:
