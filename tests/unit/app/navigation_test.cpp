@@ -7,6 +7,7 @@
 
 #include "app/app_shell.h"
 #include "catalogue/catalogue.h"
+#include "offline_platform.h"
 #include "support/temp_dir.h"
 
 namespace kh {
@@ -21,13 +22,8 @@ struct ShellTest : ::testing::Test {
   void SetUp() override {
     app.reset();
     platform.reset();
-    AppPaths paths{KAHKESHAN_APPDIR, storage.path()};
-    std::string error;
-    auto doc = Platform::loadDocument(paths, error);
-    ASSERT_TRUE(doc) << error;
-    Settings s = Settings::defaults();
-    s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
-    platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
+    platform = test::offlinePlatform(storage.path());
+    ASSERT_TRUE(platform);
     system = static_cast<HeadlessSystem*>(platform->system.get());
     app = std::make_unique<AppShell>(*platform);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_shell.h"
+#include "offline_platform.h"
 #include "support/temp_dir.h"
 
 namespace kh {
@@ -16,13 +17,8 @@ struct ScreenAdapters : ::testing::Test {
   std::unique_ptr<AppShell> app;
 
   void SetUp() override {
-    AppPaths paths{KAHKESHAN_APPDIR, storage.path()};
-    std::string error;
-    auto doc = Platform::loadDocument(paths, error);
-    ASSERT_TRUE(doc) << error;
-    Settings s = Settings::defaults();
-    s.content_server = s.panel_server = s.report_server = "https://127.0.0.1:9";
-    platform = std::make_unique<Platform>(s, paths, std::move(*doc), PlatformOptions(ClockKind::Virtual));
+    platform = test::offlinePlatform(storage.path());
+    ASSERT_TRUE(platform);
     app = std::make_unique<AppShell>(*platform);
   }
 
