@@ -142,7 +142,6 @@ void ArtLibrary::run() {
     std::unique_ptr<ArtPicture> picture = decodeArt(job.file, outputFormat_, error);
     lock.lock();
     busy_.clear();
-    ++aheadCount_;
     if (!picture) {
       failed_[job.key] = Failure{error};
     } else if (!makeRoom(picture->bytes())) {
@@ -222,11 +221,6 @@ void ArtLibrary::waitIdle() {
 std::size_t ArtLibrary::heldBytes() const {
   std::lock_guard lock(mutex_);
   return heldBytes_;
-}
-
-std::uint64_t ArtLibrary::decodedAhead() const {
-  std::lock_guard lock(mutex_);
-  return aheadCount_;
 }
 
 }  // namespace kh

@@ -100,7 +100,6 @@ class ArtLibrary {
   int positionOf(const std::string& label) const;
 
   std::size_t heldBytes() const;
-  std::uint64_t decodedAhead() const;
   std::uint64_t decodedLate() const { return late_; }
 
  private:
@@ -144,7 +143,6 @@ class ArtLibrary {
   std::set<std::string> wanted_;  // the keys of the latest plan
   std::map<std::string, Failure> failed_;
   std::size_t heldBytes_ = 0;
-  std::uint64_t aheadCount_ = 0;
   bool stopping_ = false;
   std::thread thread_;  // started with the first plan
 };
